@@ -4,17 +4,12 @@
 
 #include <cstdint>
 
+#include "driver/colour_packing.hpp"
 #include "textio/strings.hpp"
 
 // Outcomes of read_palette_header besides an accepted count.
 inline constexpr std::int32_t header_rejected = -1;
 inline constexpr std::int32_t count_rejected = -2;
-
-struct Colour {
-    std::int32_t red = 0;
-    std::int32_t green = 0;
-    std::int32_t blue = 0;
-};
 
 // Reads the magic line, the version line and the count line into line.
 // Gives 16 or 256, header_rejected or count_rejected.

@@ -155,3 +155,25 @@ TEST(PackColour, CasesThatCatchFaultyEvaluations) {
 }
 
 }  // namespace
+
+TEST(DecodeEntry, ColoursTheEntriesStandFor) {
+    // Worked by hand through the inverse of the formulas' matrix.
+    const struct {
+        std::int32_t entry;
+        Colour colour;
+    } cases[] = {
+        {0x4C5F, {233, 13, 0}},     // pure red after packing: chroma lost its last bits
+        {0x0088, {0, 0, 0}},
+        {0xFF88, {255, 255, 255}},
+        {0x8088, {128, 128, 128}},  // grey: both chroma fields at their middle
+        {0x0000, {0, 136, 0}},      // both chroma at their floor lifts green alone
+        {0xFFFF, {255, 136, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.entry);
+        const Colour decoded = decode_entry(c.entry);
+        EXPECT_EQ(c.colour.red, decoded.red);
+        EXPECT_EQ(c.colour.green, decoded.green);
+        EXPECT_EQ(c.colour.blue, decoded.blue);
+    }
+}
