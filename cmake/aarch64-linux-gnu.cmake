@@ -11,7 +11,9 @@ set(target_triple aarch64-linux-gnu)
 set(CMAKE_C_COMPILER ${target_triple}-gcc)
 set(CMAKE_CXX_COMPILER ${target_triple}-g++)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${target_triple})
+# The static libraries that scripts/build-deps.sh aarch64 builds come first.
+cmake_path(SET tonemill_deps NORMALIZE ${CMAKE_CURRENT_LIST_DIR}/../build-deps/aarch64)
+set(CMAKE_FIND_ROOT_PATH ${tonemill_deps} /usr/${target_triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

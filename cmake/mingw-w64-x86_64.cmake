@@ -11,7 +11,9 @@ set(CMAKE_C_COMPILER ${mingw_prefix}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++-posix)
 set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
+# The static libraries that scripts/build-deps.sh mingw builds come first.
+cmake_path(SET tonemill_deps NORMALIZE ${CMAKE_CURRENT_LIST_DIR}/../build-deps/mingw)
+set(CMAKE_FIND_ROOT_PATH ${tonemill_deps} /usr/${mingw_prefix})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
