@@ -1,14 +1,17 @@
 #!/bin/sh
-# Cross-builds tonemill.exe for 64-bit Windows in build-windows/ and runs the
-# unit tests and the end-to-end cases under Wine. Installs Debian's MinGW-w64
-# cross compiler and Wine first when they are missing (needs root and apt).
-# Exits non-zero on any failure.
+# Cross-builds tonemill.exe and tonemill-preview.exe for 64-bit Windows in
+# build-windows/ and runs the unit tests and the end-to-end cases under Wine.
+# Installs Debian's MinGW-w64 cross compiler and Wine first when they are
+# missing (needs root and apt). Exits non-zero on any failure.
 set -eu
 
 cd "$(dirname "$0")/.."
 
 # GoogleTest is built for the target from the sources that Debian ships.
 ./scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine
+# zlib, libspng and Little CMS for tonemill-preview, built for Windows; the
+# toolchain file finds them.
+./scripts/build-deps.sh mingw
 
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build build-windows

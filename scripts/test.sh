@@ -10,7 +10,10 @@ cd "$(dirname "$0")/.."
 step() { printf '\n=== %s\n' "$*"; }
 
 step "GCC, Release"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DTONEMILL_BENCHMARKS=ON
+# tonemill-preview linked statically, against the libraries build-deps.sh builds.
+./scripts/build-deps.sh native
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DTONEMILL_BENCHMARKS=ON \
+    -DCMAKE_PREFIX_PATH="$PWD/build-deps/native"
 cmake --build build
 ctest --test-dir build --output-on-failure -E end_to_end
 # Verbose, so that the list of cases skipped on this platform is shown.
