@@ -1,11 +1,13 @@
 #!/bin/sh
 # Builds the packages into build-packages/:
-#   tonemill_<version>_amd64.deb   Debian package (bin/tonemill, the man page)
-#   tonemill-<version>-win64.zip   tonemill.exe, README.md and the examples
+#   tonemill_<version>_amd64.deb   Debian package (bin/tonemill, bin/tonemill-preview, the man page)
+#   tonemill-<version>-win64.zip   tonemill.exe, tonemill-preview.exe, README.md and the examples
 #   tonemill_<version>_arm64.deb   only when asked for: the Debian package for 64-bit ARM
 # Usage: scripts/package.sh [deb] [zip] [arm64]    (no argument: deb and zip)
 # The zip and the arm64 package are cross-built with Debian's cross compilers,
-# which are installed first when they are missing. Exits non-zero on any failure.
+# which are installed first when they are missing. tonemill-preview is linked
+# statically against the libraries scripts/build-deps.sh builds for each
+# target. Exits non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -19,10 +21,13 @@ out=build-packages
 mkdir -p "$out"
 
 # Configures, builds and packs one build directory; moves the package into $out.
+# The libraries are looked up afresh, so that a build directory that once found
+# the system's shared ones still gets the static archives.
 pack() {
     dir=$1 pattern=$2
     shift 2
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONEMILL_TESTS=OFF "$@"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONEMILL_TESTS=OFF \
+        -U 'TONEMILL_*_LIBRARY' -U 'TONEMILL_*_INCLUDE_DIR' "$@"
     cmake --build "$dir"
     rm -f "$dir"/$pattern "$out"/$pattern
     (cd "$dir" && cpack --config CPackConfig.cmake)
@@ -31,9 +36,15 @@ pack() {
 
 for kind in $kinds; do
     case $kind in
-        deb) pack build-package "tonemill_*_$(dpkg --print-architecture).deb" ;;
-        zip) pack build-package-windows 'tonemill-*-win64.zip' -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake ;;
-        arm64) pack build-package-aarch64 'tonemill_*_arm64.deb' -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake ;;
+        deb)
+            ./scripts/build-deps.sh native
+            pack build-package "tonemill_*_$(dpkg --print-architecture).deb" -DCMAKE_PREFIX_PATH="$PWD/build-deps/native" ;;
+        zip)
+            ./scripts/build-deps.sh mingw
+            pack build-package-windows 'tonemill-*-win64.zip' -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake ;;
+        arm64)
+            ./scripts/build-deps.sh aarch64
+            pack build-package-aarch64 'tonemill_*_arm64.deb' -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake ;;
         *) echo "package.sh: unknown package kind '$kind' (deb, zip or arm64)" >&2; exit 2 ;;
     esac
 done

@@ -2,6 +2,9 @@
 # Checks what users install and copy:
 #  - the Debian package installs into a scratch root, and the installed tool
 #    converts both example palettes to their array files byte for byte;
+#  - tonemill-preview in every package is one self-contained program (static
+#    on Linux, only Windows' own DLLs on Windows) and previews a palette the
+#    same on every target;
 #  - cmake --install into a scratch prefix gives bin/tonemill and the man page;
 #  - the man page renders with man -l without a warning;
 #  - the Windows zip (built when the MinGW-w64 cross compiler is present) holds
@@ -14,7 +17,7 @@ set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
 
-./scripts/install-deps.sh man-db make gcc unzip dpkg-dev
+./scripts/install-deps.sh man-db make gcc unzip dpkg-dev file
 kinds=deb
 command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 && kinds="$kinds zip"
 if [ -f cmake/aarch64-linux-gnu.cmake ] && command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 &&
@@ -48,10 +51,54 @@ convert() {
     fi
 }
 
+# preview <tool> <dir> [launcher]: previews a copy of dusk.pal in <dir>, which
+# must give the encoded palette and the swatch sheet; the first run's outputs
+# are what every later run must match byte for byte.
+preview() {
+    tool=$1 dir=$2 launcher=${3:-}
+    mkdir -p "$dir"
+    cp examples/dusk.pal "$dir/"
+    (cd "$dir" && $launcher "$tool" dusk.pal >stdout 2>stderr) || { fail "$tool dusk.pal: exit status $?"; return; }
+    if [ -s "$dir/stderr" ]; then fail "$tool dusk.pal wrote to standard error: $(cat "$dir/stderr")"; fi
+    for output in dusk.encoded.pal dusk.preview.png; do
+        if [ ! -s "$dir/$output" ]; then fail "$tool dusk.pal made no $output"; return; fi
+        if [ -z "${first_preview:-}" ]; then continue; fi
+        cmp -s "$dir/$output" "$first_preview/$output" || fail "$tool: $output differs from $first_preview/$output"
+    done
+    tr -d '\r' <"$dir/stdout" >"$dir/stdout.lf"
+    [ -z "${first_preview:-}" ] || cmp -s "$dir/stdout.lf" "$first_preview/stdout.lf" ||
+        fail "$tool: its table differs from $first_preview/stdout"
+    first_preview=${first_preview:-$dir}
+    pass "$tool previews dusk.pal"
+}
+
+# linux_static <program>: an ELF program that loads no shared library.
+linux_static() {
+    if file -b "$1" | grep -Eq 'statically linked|static-pie linked'; then
+        pass "$1 is statically linked"
+    else
+        fail "$1 is not statically linked: $(file -b "$1")"
+    fi
+}
+
+# windows_self_contained <program>: a Windows program that imports only
+# Windows' own DLLs, none that would have to be shipped beside it.
+windows_self_contained() {
+    dlls=$(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    others=$(echo "$dlls" | grep -viE '^(kernel32|msvcrt|user32|advapi32|shell32|ws2_32|bcrypt|api-ms-win-.*)\.dll$' || true)
+    if [ -z "$dlls" ]; then
+        fail "$1: objdump lists no DLL at all"
+    elif [ -n "$others" ]; then
+        fail "$1 needs DLLs that are not part of Windows: $(echo $others)"
+    else
+        pass "$1 imports only Windows' own DLLs ($(echo $dlls))"
+    fi
+}
+
 echo "=== Debian package"
 deb=$(ls build-packages/tonemill_*_"$(dpkg --print-architecture)".deb)
 contents=$(dpkg-deb --contents "$deb")
-for path in ./usr/bin/tonemill ./usr/share/man/man1/tonemill.1; do
+for path in ./usr/bin/tonemill ./usr/bin/tonemill-preview ./usr/share/man/man1/tonemill.1; do
     echo "$contents" | grep -q " $path\$" || fail "$deb does not hold $path"
 done
 # A dynamically linked tool must name the libraries' packages.
@@ -70,6 +117,8 @@ dpkg --root="$root" -s tonemill 2>/dev/null | grep -q '^Status: install ok insta
 installed=$root/usr/bin/tonemill
 convert "$installed" examples/dusk.pal "$scratch/deb-run"
 convert "$installed" examples/harbour.pal "$scratch/deb-run"
+linux_static "$root/usr/bin/tonemill-preview"
+preview "$root/usr/bin/tonemill-preview" "$scratch/deb-preview"
 
 echo "=== cmake --install into a scratch prefix"
 prefix=$scratch/prefix
@@ -93,6 +142,8 @@ case " $kinds " in *" arm64 "*)
     [ "$(dpkg-deb --field "$arm_deb" Architecture)" = arm64 ] || fail "$arm_deb is not marked arm64"
     dpkg-deb -x "$arm_deb" "$scratch/arm-root"
     convert "$scratch/arm-root/usr/bin/tonemill" examples/harbour.pal "$scratch/arm-run" qemu-aarch64
+    linux_static "$scratch/arm-root/usr/bin/tonemill-preview"
+    preview "$scratch/arm-root/usr/bin/tonemill-preview" "$scratch/arm-preview" qemu-aarch64
     ;;
 esac
 
@@ -100,16 +151,19 @@ if case " $kinds " in *" zip "*) true ;; *) false ;; esac; then
     echo "=== Windows zip"
     zip=$(ls build-packages/tonemill-*-win64.zip)
     listing=$(unzip -Z1 "$zip")
-    for path in tonemill.exe README.md examples/dusk.pal examples/harbour.yuv; do
+    for path in tonemill.exe tonemill-preview.exe README.md examples/dusk.pal examples/harbour.yuv; do
         echo "$listing" | grep -qx "$path" || fail "$zip does not hold $path at its top"
     done
     unzip -q "$zip" -d "$scratch/zip"
     [ "$(head -c 2 "$scratch/zip/tonemill.exe")" = MZ ] || fail "tonemill.exe in $zip is not a Windows program"
+    windows_self_contained "$scratch/zip/tonemill.exe"
+    windows_self_contained "$scratch/zip/tonemill-preview.exe"
     cmp -s "$scratch/zip/README.md" README.md || fail "the README in $zip is not README.md"
     # The toolchain file writes a Wine launcher into the build directory when
     # Wine is installed.
     if [ -x build-package-windows/wine-run ]; then
         convert "$scratch/zip/tonemill.exe" examples/dusk.pal "$scratch/zip-run" "$top/build-package-windows/wine-run"
+        preview "$scratch/zip/tonemill-preview.exe" "$scratch/zip-preview" "$top/build-package-windows/wine-run"
     else
         echo "note: Wine is not installed; tonemill.exe from the zip was not run"
     fi
