@@ -29,6 +29,12 @@ foreach(library ${TONEMILL_SPNG_LIBRARY} ${TONEMILL_LCMS2_LIBRARY} ${TONEMILL_ZL
   endif()
 endforeach()
 
+if(TONEMILL_PREVIEW_STATIC)
+  message(STATUS "tonemill-preview: static, with ${TONEMILL_SPNG_LIBRARY} ${TONEMILL_LCMS2_LIBRARY} ${TONEMILL_ZLIB_LIBRARY}")
+else()
+  message(STATUS "tonemill-preview: dynamic, with ${TONEMILL_SPNG_LIBRARY} ${TONEMILL_LCMS2_LIBRARY} ${TONEMILL_ZLIB_LIBRARY}")
+endif()
+
 add_library(tonemill_preview_lib STATIC
   src/preview/array_file.cpp
   src/preview/png_image.cpp

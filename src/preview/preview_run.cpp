@@ -76,6 +76,13 @@ std::vector<Colour> read_palette(const std::string& path, std::string& error) {
 // Every output is written under a name of its own first and renamed into
 // place only when all of them were written whole.
 std::string write_outputs(const std::vector<Output>& outputs) {
+    // A directory in the way would only show at the rename, after an earlier
+    // output had taken its place.
+    for (const Output& output : outputs) {
+        if (preview_fs::path_kind(output.path) == preview_fs::PathKind::directory) {
+            return "cannot write " + output.path + ": a directory is in the way";
+        }
+    }
     std::vector<std::string> written;
     for (const Output& output : outputs) {
         const std::string name = preview_fs::write_beside(output.path, output.bytes);
