@@ -30,9 +30,6 @@ if(WIN32)
   # belong to a component of their own that a plain install leaves out, so
   # cmake --install still gives bin/tonemill.exe.
   install(TARGETS tonemill RUNTIME DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
-  if(TARGET tonemill-preview)
-    install(TARGETS tonemill-preview RUNTIME DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
-  endif()
   install(FILES README.md DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
   install(DIRECTORY examples/ DESTINATION examples COMPONENT windows_zip EXCLUDE_FROM_ALL)
   if(TARGET tonemill-preview)
