@@ -51,25 +51,30 @@ convert() {
     fi
 }
 
-# preview <tool> <dir> [launcher]: previews a copy of dusk.pal in <dir>, which
-# must give the encoded palette and the swatch sheet; the first run's outputs
-# are what every later run must match byte for byte.
+# preview <tool> <dir> [launcher]: previews both example palettes, an array
+# file and the sprite image in <dir>. The first run's outputs and table are
+# what every later run, on another target, must match byte for byte.
 preview() {
     tool=$1 dir=$2 launcher=${3:-}
     mkdir -p "$dir"
-    cp examples/dusk.pal "$dir/"
-    (cd "$dir" && $launcher "$tool" dusk.pal >stdout 2>stderr) || { fail "$tool dusk.pal: exit status $?"; return; }
-    if [ -s "$dir/stderr" ]; then fail "$tool dusk.pal wrote to standard error: $(cat "$dir/stderr")"; fi
-    for output in dusk.encoded.pal dusk.preview.png; do
-        if [ ! -s "$dir/$output" ]; then fail "$tool dusk.pal made no $output"; return; fi
-        if [ -z "${first_preview:-}" ]; then continue; fi
-        cmp -s "$dir/$output" "$first_preview/$output" || fail "$tool: $output differs from $first_preview/$output"
+    cp examples/dusk.pal examples/harbour.pal tests/preview/fixtures/sprite.png "$dir/"
+    cp examples/harbour.yuv "$dir/harbour-array.yuv"
+    (cd "$dir" && $launcher "$tool" dusk.pal harbour.pal harbour-array.yuv sprite.png >stdout 2>stderr) ||
+        { fail "$tool: exit status $?"; return; }
+    if [ -s "$dir/stderr" ]; then fail "$tool wrote to standard error: $(cat "$dir/stderr")"; fi
+    for output in dusk.encoded.pal dusk.preview.png harbour-array.encoded.pal sprite.preview.png; do
+        [ -s "$dir/$output" ] || { fail "$tool made no $output"; return; }
     done
-    tr -d '\r' <"$dir/stdout" >"$dir/stdout.lf"
-    [ -z "${first_preview:-}" ] || cmp -s "$dir/stdout.lf" "$first_preview/stdout.lf" ||
-        fail "$tool: its table differs from $first_preview/stdout"
-    first_preview=${first_preview:-$dir}
-    pass "$tool previews dusk.pal"
+    # Line ends aside, the table is the same everywhere.
+    tr -d '\r' <"$dir/stdout" >"$dir/table"
+    rm "$dir/stdout"
+    if [ -z "${first_preview:-}" ]; then
+        first_preview=$dir
+    elif ! diff -r "$first_preview" "$dir" >"$dir.diff" 2>&1; then
+        fail "$tool: outputs differ from those in $first_preview: $(cat "$dir.diff")"
+        return
+    fi
+    pass "$tool previews palettes, an array file and an image, the same bytes on every target"
 }
 
 # linux_static <program>: an ELF program that loads no shared library.
