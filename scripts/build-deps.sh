@@ -72,8 +72,8 @@ fetch() {
     # expected here, so the output is shown only when the fetch fails.
     (cd "$cache/$package" && apt-get source -qq "$package") >"$cache/$package.log" 2>&1 ||
         { cat "$cache/$package.log" >&2; echo "build-deps: could not fetch the source of $package" >&2; exit 1; }
-    apt-cache showsrc "$package" | sed -n 's/^Version: //p' | head -n 1 >"$cache/$package/version.new"
-    mv "$cache/$package/version.new" "$cache/$package/version"
+    # The version fetched, from the name of its source control file.
+    basename "$(ls "$cache/$package"/*.dsc)" .dsc >"$cache/$package/version"
 }
 source_dir() { find "$cache/$1" -mindepth 1 -maxdepth 1 -type d; }
 
@@ -101,7 +101,7 @@ build() {
     mkdir -p "$work" "$prefix/include" "$prefix/lib"
 
     # zlib's own configure, which cross-compiles by the target's name (CHOST);
-    # its CMake build needs Windows resource files that Debian's source leaves out.
+    # its CMake build names a Windows resource file that Debian's source leaves out.
     zlib=$(source_dir zlib)
     mkdir -p "$work/zlib"
     (cd "$work/zlib" && CHOST=$host CC=$cc CFLAGS="-O2 $cflags" "$zlib/configure" --static && make -j2 libz.a)
