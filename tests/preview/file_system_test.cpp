@@ -1,5 +1,6 @@
 #include "preview/file_system.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
