@@ -6,42 +6,65 @@
 #include "platform/platform.hpp"
 #include "textio/files.hpp"
 
+#include <new>
+
 namespace {
 
 const String double_quote = "\"";
+const String array_extension = ".yuv";
+
+bool is_identifier_byte(unsigned char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+           byte == '_';
+}
+
+// The base name as a C identifier: any other ASCII byte (blank, hyphen,
+// quote, ...) becomes '_', and a leading digit gets a '_' in front. Bytes from
+// 0x80 up stay: they spell UTF-8 letters, which GCC and Clang accept.
+void make_identifier(String& name) {
+    for (char& byte : name) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value < 0x80 && !is_identifier_byte(value)) byte = '_';
+    }
+    if (!name.empty() && name[0] >= '0' && name[0] <= '9') name.insert(0, 1, '_');
+}
 
 }  // namespace
 
 RunPaths derive_paths(const String& tail) {
-    RunPaths paths;
-    paths.palette_path = str_trim(tail);
-    // At most one quote comes off each end, the leading one first; the blanks
-    // inside the quotes stay part of the path.
-    if (str_equal(str_left(paths.palette_path, 1), double_quote)) {
-        paths.palette_path = str_right(paths.palette_path, str_len(paths.palette_path) - 1);
-    }
-    if (str_equal(str_right(paths.palette_path, 1), double_quote)) {
-        paths.palette_path = str_left(paths.palette_path, str_len(paths.palette_path) - 1);
-    }
+    // Whole or not at all: a path cut short by a failed allocation would name
+    // some other file, which the run would then create or empty.
+    try {
+        RunPaths paths;
+        paths.palette_path = str_trim(String(tail));
+        // At most one quote comes off each end, the leading one first; the
+        // blanks inside the quotes stay part of the path.
+        if (str_equal(str_left(paths.palette_path, 1), double_quote)) paths.palette_path.erase(0, 1);
+        if (str_equal(str_right(paths.palette_path, 1), double_quote)) paths.palette_path.pop_back();
 
-    // Only the backslash separates directories; a slash or colon is part of
-    // the base name, which ends at its first dot.
-    paths.base_name = paths.palette_path;
-    for (std::int32_t at = str_find(1, paths.base_name, "\\"); at != 0; at = str_find(1, paths.base_name, "\\")) {
-        paths.base_name = str_right(paths.base_name, str_len(paths.base_name) - at);
-    }
-    const std::int32_t dot = str_find(1, paths.base_name, ".");
-    if (dot != 0) paths.base_name = str_left(paths.base_name, dot - 1);
+        // The file name starts after the last backslash, slash or colon: each
+        // ends a directory or drive prefix on one platform or another. Its
+        // base name ends at its first dot.
+        const std::size_t separator = paths.palette_path.find_last_of("\\/:");
+        paths.base_name = paths.palette_path.substr(separator == String::npos ? 0 : separator + 1);
+        const std::size_t dot = paths.base_name.find('.');
+        if (dot != String::npos) paths.base_name.resize(dot);
+        make_identifier(paths.base_name);
 
-    // The last four characters go whatever they are.
-    paths.array_path = str_left(paths.palette_path, str_len(paths.palette_path) - 4);
-    str_append(paths.array_path, ".yuv");
-    return paths;
+        // The last four characters go whatever they are.
+        const std::size_t length = paths.palette_path.size();
+        paths.array_path = paths.palette_path.substr(0, length > 4 ? length - 4 : 0) + array_extension;
+        paths.complete = true;
+        return paths;
+    } catch (const std::bad_alloc&) {
+        return RunPaths();
+    }
 }
 
 String convert_palette(const String& tail) {
     if (str_equal(tail, String())) return no_input_message;
     const RunPaths paths = derive_paths(tail);
+    if (!paths.complete) return header_rejected_message;
 
     const std::int32_t palette_number = file_free_number();
     file_open(paths.palette_path, FileMode::input, palette_number);

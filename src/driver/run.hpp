@@ -14,11 +14,14 @@ struct RunPaths {
     String palette_path;
     String base_name;
     String array_path;
+    // False when memory ran out before the array path was whole.
+    bool complete = false;
 };
 
-// The palette path trimmed and unquoted, its base name (after the last
-// backslash, before the first dot) and the array path (the palette path less
-// its last four characters, then ".yuv").
+// The palette path trimmed and unquoted, its base name as a C identifier
+// (the file name after the last backslash, slash or colon, up to its first
+// dot) and the array path (the palette path less its last four characters,
+// then ".yuv").
 RunPaths derive_paths(const String& tail);
 
 // Opens both files, converts the palette and closes everything again.

@@ -17,20 +17,30 @@ TEST(DerivePaths, PaletteBaseAndArrayPaths) {
         {"sky.pal", "sky.pal", "sky", "sky.yuv"},
         {"C:\\my.dir\\sky.night.pal", "C:\\my.dir\\sky.night.pal", "sky", "C:\\my.dir\\sky.night.yuv"},
         {".\\sky.pal", ".\\sky.pal", "sky", ".\\sky.yuv"},
-        {"pals/sky.pal", "pals/sky.pal", "pals/sky", "pals/sky.yuv"},
-        {"pals.old/sky.pal", "pals.old/sky.pal", "pals", "pals.old/sky.yuv"},
-        {"./sky.pal", "./sky.pal", "", "./sky.yuv"},
+        // A slash or a drive colon ends a directory prefix as a backslash does.
+        {"pals/sky.pal", "pals/sky.pal", "sky", "pals/sky.yuv"},
+        {"pals.old/sky.pal", "pals.old/sky.pal", "sky", "pals.old/sky.yuv"},
+        {"./sky.pal", "./sky.pal", "sky", "./sky.yuv"},
+        {"C:sky.pal", "C:sky.pal", "sky", "C:sky.yuv"},
         {"C:\\pals\\sky", "C:\\pals\\sky", "sky", "C:\\pals.yuv"},
         {"C:\\pals\\", "C:\\pals\\", "", "C:\\p.yuv"},
         {"abc", "abc", "abc", ".yuv"},
         {"C:\\pals\\sky.pal\"", "C:\\pals\\sky.pal", "sky", "C:\\pals\\sky.yuv"},
         {"  ", "", "", ".yuv"},
-        {"  \"my sky.pal\"  ", "my sky.pal", "my sky", "my sky.yuv"},
-        {"\" sky.pal \"", " sky.pal ", " sky", " sky..yuv"},
-        {"\"\"sky.pal\"\"", "\"sky.pal\"", "\"sky", "\"sky..yuv"},
-        {"my\"sky.pal", "my\"sky.pal", "my\"sky", "my\"sky.yuv"},
+        // Bytes a C identifier cannot hold become '_'; the paths keep them.
+        {"  \"my sky.pal\"  ", "my sky.pal", "my_sky", "my sky.yuv"},
+        {"\" sky.pal \"", " sky.pal ", "_sky", " sky..yuv"},
+        {"\"\"sky.pal\"\"", "\"sky.pal\"", "_sky", "\"sky..yuv"},
+        {"my\"sky.pal", "my\"sky.pal", "my_sky", "my\"sky.yuv"},
+        {"db16-graphicsgale.pal", "db16-graphicsgale.pal", "db16_graphicsgale", "db16-graphicsgale.yuv"},
+        {"a\tb+c$.pal", "a\tb+c$.pal", "a_b_c_", "a\tb+c$.yuv"},
         {"\"", "", "", ".yuv"},
-        {"-h", "-h", "-h", ".yuv"},
+        {"-h", "-h", "_h", ".yuv"},
+        // A leading digit gets a '_' in front; UTF-8 letters stay as they are.
+        {"1up.pal", "1up.pal", "_1up", "1up.yuv"},
+        {"gfx/36.pal", "gfx/36.pal", "_36", "gfx/36.yuv"},
+        {"caf\xC3\xA9.pal", "caf\xC3\xA9.pal", "caf\xC3\xA9", "caf\xC3\xA9.yuv"},
+        {"\xC3\xA9t\xC3\xA9.pal", "\xC3\xA9t\xC3\xA9.pal", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9.yuv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
@@ -38,6 +48,7 @@ TEST(DerivePaths, PaletteBaseAndArrayPaths) {
         EXPECT_EQ(c.palette_path, paths.palette_path);
         EXPECT_EQ(c.base_name, paths.base_name);
         EXPECT_EQ(c.array_path, paths.array_path);
+        EXPECT_TRUE(paths.complete);
     }
 }
 

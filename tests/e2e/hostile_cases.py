@@ -187,8 +187,8 @@ def make_deep_palette(scratch, path):
 @case(only="posix")
 def path_of_4096_bytes(tool, scratch):
     # Linux takes paths of up to 4095 bytes (PATH_MAX counts the closing zero).
-    # At 4095 the run converts; the base name is the whole path up to ".pal",
-    # slashes included. At 4096 neither file can be opened or created, so the
+    # At 4095 the run converts; the base name is the file name after the last
+    # slash, up to ".pal". At 4096 neither file can be opened or created, so the
     # header read finds nothing: "Only JASC-PAL is supported" and no array file.
     problems = []
     for length, stdout in ((4095, GREY_ECHO + SUCCESS), (4096, HEADER_REJECTED)):
@@ -200,7 +200,7 @@ def path_of_4096_bytes(tool, scratch):
         name = path.split("/")[-1]
         files = {name: GREY_PALETTE}
         if length == 4095:
-            files[name[:-4] + ".yuv"] = grey_array(path[:-4].encode())
+            files[name[:-4] + ".yuv"] = grey_array(name[:-4].encode())
         result = tool.run([path], row, preexec_fn=address_space_limit(tool, 256 * MB))
         problems += [f"{length}: {p}" for p in check_run(result, stdout)]
         found = deep_files(row, path)

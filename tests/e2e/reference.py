@@ -319,8 +319,13 @@ def convert(args, files):
         path = path[1:]
     if path[-1:] == b'"':
         path = path[:-1]
-    base = path.rsplit(b"\\", 1)[-1]
+    base = re.split(rb"[\\/:]", path)[-1]
     base = base.split(b".", 1)[0]
+    # C identifier: ASCII other than letters, digits and '_' becomes '_';
+    # UTF-8 bytes stay; a leading digit gets a '_' in front.
+    base = re.sub(rb"[^A-Za-z0-9_\x80-\xff]", b"_", base)
+    if base[:1].isdigit():
+        base = b"_" + base
     array_path = path[:max(len(path) - 4, 0)] + b".yuv"
     if b"/" in path or b"\\" in path or b"/" in array_path or b"\\" in array_path:
         raise SystemExit("reference: only file names in the working directory are modelled")

@@ -61,7 +61,7 @@ def option_like_argument_is_a_path(tool, scratch):
 @case()
 def blanks_in_a_path_quoted_or_not(tool, scratch):
     (scratch / "my sky.pal").write_bytes(GREY_PALETTE)
-    files = {"my sky.pal": GREY_PALETTE, "my sky.yuv": grey_array(b"my sky")}
+    files = {"my sky.pal": GREY_PALETTE, "my sky.yuv": grey_array(b"my_sky")}
     problems = expect(tool, scratch, ["my", "sky.pal"], GREY_ECHO + SUCCESS, files)
     # Quotes that reach the program are taken off the joined tail.
     problems += expect(tool, scratch, ['"my', 'sky.pal"'], GREY_ECHO + SUCCESS, files)
@@ -81,9 +81,12 @@ def path_table_with_backslashes_in_names(tool, scratch):
         (".\\sky.pal", b"sky", ".\\sky.yuv"),
         ("C:\\pals\\sky", b"sky", "C:\\pals.yuv"),
         ("abc", b"abc", ".yuv"),
-        ("pals/sky.pal", b"pals/sky", "pals/sky.yuv"),
-        ("pals.old/sky.pal", b"pals", "pals.old/sky.yuv"),
-        ("./sky.pal", b"", "./sky.yuv"),
+        ("pals/sky.pal", b"sky", "pals/sky.yuv"),
+        ("pals.old/sky.pal", b"sky", "pals.old/sky.yuv"),
+        ("./sky.pal", b"sky", "./sky.yuv"),
+        ("C:sky.pal", b"sky", "C:sky.yuv"),
+        ("pals/1up-2.pal", b"_1up_2", "pals/1up-2.yuv"),
+        ("caf\u00e9 au lait.pal", "caf\u00e9_au_lait".encode(), "caf\u00e9 au lait.yuv"),
     ]
     problems = []
     for palette, base_name, array in rows:
