@@ -1,5 +1,5 @@
-// Throughput of the conversion's inner steps: packing a colour, reading a
-// number from text and reading a whole 256-colour palette.
+// Throughput of the conversion's inner steps: packing a colour, decoding an
+// entry, reading a number from text and reading a whole 256-colour palette.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -43,6 +43,18 @@ void PackColourRandom(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(PackColourRandom);
+
+// Every entry in order, wrapping around, one entry per step.
+void DecodeEntry(benchmark::State& state) {
+    std::int32_t entry = 0;
+    for (auto _ : state) {
+        const Colour colour = decode_entry(entry);
+        benchmark::DoNotOptimize(colour);
+        entry = (entry + 1) & 0xFFFF;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(DecodeEntry);
 
 // The forms a palette's count and colour fields take.
 const char* const number_forms[] = {

@@ -11,6 +11,26 @@ if(TARGET tonemill-preview)
   install(FILES docs/tonemill-preview.1 DESTINATION share/man/man1)
 endif()
 
+# Build integration (integration/): the CMake package that find_package(tonemill)
+# loads and the Make rule. The version file accepts any 1.x for find_package(tonemill 1.1);
+# ARCH_INDEPENDENT because the package holds a tool and no library, so a project
+# built for another processor (a console's, say) may use it.
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/tonemillConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+# install_tonemill_package(<config dir> <tool> [install() options]): installs the
+# package into <config dir>, its config file finding the tool at <tool>; both
+# paths are relative to the install prefix, so the installed tree can move.
+function(install_tonemill_package config_dir tool)
+  file(RELATIVE_PATH TONEMILL_CONFIG_TO_TOOL /prefix/${config_dir} /prefix/${tool}${CMAKE_EXECUTABLE_SUFFIX})
+  set(config ${PROJECT_BINARY_DIR}/package-config/${config_dir}/tonemillConfig.cmake)
+  configure_file(integration/tonemillConfig.cmake.in ${config} @ONLY)
+  install(FILES ${config} ${PROJECT_BINARY_DIR}/tonemillConfigVersion.cmake integration/tonemill-convert.cmake
+          DESTINATION ${config_dir} ${ARGN})
+endfunction()
+install_tonemill_package(lib/cmake/tonemill bin/tonemill)
+install(FILES integration/tonemill.mk DESTINATION share/tonemill)
+
 set(CPACK_PACKAGE_NAME tonemill)
 set(CPACK_PACKAGE_VENDOR "tonemill developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -37,6 +57,10 @@ if(WIN32)
     # The README shows this swatch sheet.
     install(FILES docs/dusk.preview.png DESTINATION docs COMPONENT windows_zip EXCLUDE_FROM_ALL)
   endif()
+  # The CMake package goes into cmake/, where find_package looks under a
+  # prefix given as the unpacked folder; the Make rule sits beside the tool.
+  install_tonemill_package(cmake tonemill COMPONENT windows_zip EXCLUDE_FROM_ALL)
+  install(FILES integration/tonemill.mk DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL windows_zip)

@@ -6,9 +6,12 @@
 #  - the man page renders with man -l without a warning;
 #  - the Windows zip (built when the MinGW-w64 cross compiler is present) holds
 #    tonemill.exe, the README and the examples, and converts under Wine;
-#  - the README's Make rule and CMake snippet, taken from the README as they
-#    stand, build a program, make the array again when the palette changes and
-#    fail on a rejected palette.
+#  - the CMake package in the .deb and in the zip finds its tool;
+#  - the README's build integration, taken from the README as it stands (the
+#    CMake package under Ninja and Unix Makefiles, the installed tonemill.mk,
+#    the rules by hand), builds a program that prints the array's entries,
+#    makes the array again when the palette changes, fails on a rejected
+#    palette leaving no array file, and builds again once it is mended.
 # Exits non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
@@ -48,10 +51,34 @@ convert() {
     fi
 }
 
+# package_finds_tool <prefix> <tool>: a project that loads the CMake package
+# from <prefix> gets tonemill::tonemill at <tool>. It claims a 32-bit target,
+# as a console's cross-build would: a tool serves a project for any processor.
+package_finds_tool() {
+    dir=$scratch/find-package
+    rm -rf "$dir" && mkdir -p "$dir"
+    cat >"$dir/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(find NONE)
+set(CMAKE_SIZEOF_VOID_P 4)
+find_package(tonemill 1.1 REQUIRED)
+get_target_property(tool tonemill::tonemill IMPORTED_LOCATION)
+message(STATUS "tonemill::tonemill is ${tool}")
+EOF
+    if cmake -S "$dir" -B "$dir/build" "-DCMAKE_PREFIX_PATH=$1" >"$dir/log" 2>&1 &&
+        grep -qxF -- "-- tonemill::tonemill is $2" "$dir/log"; then
+        pass "the CMake package under $1 finds $2"
+    else
+        cat "$dir/log"; fail "the CMake package under $1 does not find $2"
+    fi
+}
+
 echo "=== Debian package"
 deb=$(ls build-packages/tonemill_*_"$(dpkg --print-architecture)".deb)
 contents=$(dpkg-deb --contents "$deb")
-for path in ./usr/bin/tonemill ./usr/share/man/man1/tonemill.1; do
+for path in ./usr/bin/tonemill ./usr/share/man/man1/tonemill.1 ./usr/lib/cmake/tonemill/tonemillConfig.cmake \
+    ./usr/lib/cmake/tonemill/tonemillConfigVersion.cmake ./usr/lib/cmake/tonemill/tonemill-convert.cmake \
+    ./usr/share/tonemill/tonemill.mk; do
     echo "$contents" | grep -q " $path\$" || fail "$deb does not hold $path"
 done
 # A dynamically linked tool must name the libraries' packages.
@@ -70,6 +97,7 @@ dpkg --root="$root" -s tonemill 2>/dev/null | grep -q '^Status: install ok insta
 installed=$root/usr/bin/tonemill
 convert "$installed" examples/dusk.pal "$scratch/deb-run"
 convert "$installed" examples/harbour.pal "$scratch/deb-run"
+package_finds_tool "$root/usr" "$installed"
 
 echo "=== cmake --install into a scratch prefix"
 prefix=$scratch/prefix
@@ -100,12 +128,14 @@ if case " $kinds " in *" zip "*) true ;; *) false ;; esac; then
     echo "=== Windows zip"
     zip=$(ls build-packages/tonemill-*-win64.zip)
     listing=$(unzip -Z1 "$zip")
-    for path in tonemill.exe README.md examples/dusk.pal examples/harbour.yuv; do
+    for path in tonemill.exe README.md examples/dusk.pal examples/harbour.yuv tonemill.mk cmake/tonemillConfig.cmake \
+        cmake/tonemillConfigVersion.cmake cmake/tonemill-convert.cmake; do
         echo "$listing" | grep -qx "$path" || fail "$zip does not hold $path at its top"
     done
     unzip -q "$zip" -d "$scratch/zip"
     [ "$(head -c 2 "$scratch/zip/tonemill.exe")" = MZ ] || fail "tonemill.exe in $zip is not a Windows program"
     cmp -s "$scratch/zip/README.md" README.md || fail "the README in $zip is not README.md"
+    package_finds_tool "$scratch/zip" "$scratch/zip/tonemill.exe"
     # The toolchain file writes a Wine launcher into the build directory when
     # Wine is installed.
     if [ -x build-package-windows/wine-run ]; then
@@ -118,85 +148,121 @@ else
 fi
 case " $kinds " in *" arm64 "*) ;; *) echo "note: no aarch64 cross-build; the arm64 package was not built" ;; esac
 
-# readme_block <language>: the first fenced block of that language in the
+# readme_block <language> <n>: the n-th fenced block of that language in the
 # README's build integration section, exactly as it stands.
 readme_block() {
-    python3 - "$1" <<'EOF'
+    python3 - "$1" "$2" <<'EOF'
 import re, sys
 text = open("README.md", encoding="utf-8").read()
 section = text.split("\n## Build integration\n", 1)[1].split("\n## ", 1)[0]
-match = re.search(r"^```" + re.escape(sys.argv[1]) + r"\n(.*?)^```$", section, re.S | re.M)
-if not match:
-    sys.exit("README.md: no " + sys.argv[1] + " block under Build integration")
-sys.stdout.write(match.group(1))
+blocks = re.findall(r"^```" + re.escape(sys.argv[1]) + r"\n(.*?)^```$", section, re.S | re.M)
+if len(blocks) < int(sys.argv[2]):
+    sys.exit("README.md: no " + sys.argv[2] + ". " + sys.argv[1] + " block under Build integration")
+sys.stdout.write(blocks[int(sys.argv[2]) - 1])
 EOF
 }
 
-# Makes the expected array file of harbour.pal saved as dusk.pal: the same
-# entries under the array name dusk_pal.
-sed 's/^const u16 harbour_pal\[\]/const u16 dusk_pal[]/' examples/harbour.yuv >"$scratch/harbour-as-dusk.yuv"
-printf 'JASC-PAL\r\n0100\r\n15\r\n0 0 0\r\n' >"$scratch/rejected.pal"
-count_rejected="gfx/dusk.pal: Only 16 or 256 color palettes are supported"
+# The palettes the builds are given as gfx/dusk.pal, with the array files they
+# must give. red.pal has its first colour, black, made pure red: the first
+# entry becomes 0x4C5F (worked out in the README's "The packed entry").
+# fifteen.pal has 15 colours.
+palettes=$scratch/palettes
+mkdir -p "$palettes"
+cp examples/dusk.pal examples/dusk.yuv "$palettes/"
+sed '4s/^0 0 0\r$/255 0 0\r/' examples/dusk.pal >"$palettes/red.pal"
+sed 's/^const u16 dusk_pal\[\] = { 0x88, /const u16 dusk_pal[] = { 0x4C5F, /' examples/dusk.yuv >"$palettes/red.yuv"
+sed -e '3s/^16\r$/15\r/' -e '19d' examples/dusk.pal >"$palettes/fifteen.pal"
+cmp -s "$palettes/red.pal" examples/dusk.pal && fail "red.pal is dusk.pal unchanged"
+cmp -s "$palettes/red.yuv" examples/dusk.yuv && fail "red.yuv is dusk.yuv unchanged"
+cmp -s "$palettes/fifteen.pal" examples/dusk.pal && fail "fifteen.pal is dusk.pal unchanged"
 
-# integration <name> <project dir> <array file> <build command...>: the
-# project holds main.c and gfx/dusk.pal; builds it three times over.
+# The steps of each build, palette:outcome. The palette replaces gfx/dusk.pal
+# ("tool": the tool is touched instead); the outcome is the array file the
+# build must make, or "rejected": the build fails with the message and leaves
+# no array file, and a second try fails the same way.
+steps="dusk.pal:dusk.yuv red.pal:red.yuv fifteen.pal:rejected fifteen.pal:rejected dusk.pal:dusk.yuv"
+
+# integration <name> <project dir> <array file> <program> <palette as reported>
+#     <steps> <build command...>
+# The project holds main.c and gfx/dusk.pal; builds it after each step.
 integration() {
-    name=$1 project=$2 array=$3
-    shift 3
+    name=$1 project=$2 array=$3 game=$4 reported=$5 its_steps=$6
+    shift 6
     failures_before=$failures
     log=$scratch/$name.log
-    if ! (cd "$project" && "$@") >"$log" 2>&1; then
-        cat "$log"; fail "$name: the first build failed"; return
-    fi
-    cmp -s "$array" examples/dusk.yuv || fail "$name: the array file differs from examples/dusk.yuv"
-    [ "$("$game")" = "16 entries, first 0x0088" ] || fail "$name: the program prints $("$game")"
-
-    # Make compares whole seconds on some file systems.
-    sleep 1
-    cp examples/harbour.pal "$project/gfx/dusk.pal"
-    if ! (cd "$project" && "$@") >"$log" 2>&1; then
-        cat "$log"; fail "$name: the build after the palette changed failed"; return
-    fi
-    cmp -s "$array" "$scratch/harbour-as-dusk.yuv" || fail "$name: the array file was not made again"
-    [ "$("$game")" = "256 entries, first 0x0088" ] || fail "$name: the program was not rebuilt: $("$game")"
-
-    sleep 1
-    cp "$scratch/rejected.pal" "$project/gfx/dusk.pal"
-    for attempt in first second; do
-        if (cd "$project" && "$@") >"$log" 2>&1; then
-            fail "$name: the $attempt build with a rejected palette succeeded"
+    for step in $its_steps; do
+        palette=${step%%:*} outcome=${step#*:}
+        # Make compares whole seconds on some file systems.
+        if [ -e "$array" ]; then sleep 1; fi
+        touch "$scratch/stamp"
+        if [ "$palette" = tool ]; then
+            touch "$prefix/bin/tonemill"
+        else
+            cp "$palettes/$palette" "$project/gfx/dusk.pal"
         fi
-        # CMake wraps long messages: compare with the line breaks made blanks.
-        tr -s '\n ' '  ' <"$log" | grep -q "$count_rejected" ||
-            { cat "$log"; fail "$name: the $attempt failed build does not say why"; }
-        if [ -e "$array" ]; then fail "$name: the empty array file was left behind"; fi
+        built=yes
+        (cd "$project" && "$@") >"$log" 2>&1 || built=no
+        if [ "$outcome" = rejected ]; then
+            [ "$built" = no ] || fail "$name, $palette: the build succeeded"
+            grep -qxF "$reported: Only 16 or 256 color palettes are supported" "$log" ||
+                { cat "$log"; fail "$name, $palette: the failed build does not say why"; }
+            if [ -e "$array" ]; then fail "$name, $palette: an array file was left behind"; fi
+            continue
+        fi
+        [ "$built" = yes ] || { cat "$log"; fail "$name, $palette: the build failed"; return; }
+        cmp -s "$array" "$palettes/$outcome" || fail "$name, $palette: the array file is not $outcome"
+        [ "$array" -nt "$scratch/stamp" ] || fail "$name, $palette: the array file was not made again"
+        entries=$(grep -o '0x[0-9A-F]*' "$array")
+        expected="$(echo "$entries" | wc -l) entries: $(echo $entries)"
+        [ "$("$game")" = "$expected" ] || fail "$name, $palette: the program prints $("$game"), not $expected"
     done
-    if [ "$failures" -eq "$failures_before" ]; then
-        pass "$name: builds, makes the array again when the palette changes, fails on a rejected palette"
-    fi
+    if [ "$failures" -eq "$failures_before" ]; then pass "$name, every step: $its_steps"; fi
 }
 
-echo "=== README: Make rule"
-project=$scratch/make
-mkdir -p "$project/gfx"
-readme_block make >"$project/Makefile"
-readme_block c >"$project/main.c"
-cp examples/dusk.pal "$project/gfx/"
-game=$project/game
-integration make "$project" "$project/gfx/dusk.yuv" make "TONEMILL=$installed"
-if (cd "$project" && make -q game 2>/dev/null); then fail "make: a rejected palette leaves the program up to date"; fi
+# new_project <dir> <build file> <language> <n>: main.c, gfx/dusk.pal and the
+# n-th README block of that language as the build file.
+new_project() {
+    rm -rf "$1" && mkdir -p "$1/gfx"
+    readme_block "$3" "$4" >"$1/$2"
+    readme_block c 1 >"$1/main.c"
+    cp examples/dusk.pal "$1/gfx/"
+}
 
-echo "=== README: CMake snippet"
-project=$scratch/cmake
-mkdir -p "$project/gfx"
-readme_block cmake >"$project/CMakeLists.txt"
-readme_block c >"$project/main.c"
-cp examples/dusk.pal "$project/gfx/"
-game=$project/build/game
-if cmake -S "$project" -B "$project/build" -G Ninja "-DTONEMILL=$installed" >"$scratch/cmake-configure.log" 2>&1; then
-    integration cmake "$project" "$project/build/palettes/dusk.yuv" cmake --build build
+# A blank in every path the builds see.
+games="$scratch/my games"
+
+echo "=== README: the CMake package"
+for generator in Ninja "Unix Makefiles"; do
+    project="$games/cmake package $generator"
+    new_project "$project" CMakeLists.txt cmake 1
+    if cmake -S "$project" -B "$project/build" -G "$generator" "-DCMAKE_PREFIX_PATH=$prefix" \
+        >"$scratch/configure.log" 2>&1; then
+        integration "CMake package, $generator" "$project" "$project/build/tonemill/game/dusk.yuv" \
+            "$project/build/game" "$project/gfx/dusk.pal" "$steps tool:dusk.yuv" cmake --build build
+    else
+        cat "$scratch/configure.log"; fail "the README's CMakeLists.txt for the package does not configure"
+    fi
+done
+
+echo "=== README: the installed tonemill.mk"
+project="$games/make package"
+new_project "$project" Makefile make 1
+sed -i "s|^include /usr/share/tonemill/tonemill.mk\$|include $prefix/share/tonemill/tonemill.mk|" "$project/Makefile"
+integration "tonemill.mk" "$project" "$project/gfx/dusk.yuv" "$project/game" gfx/dusk.pal "$steps" \
+    env "PATH=$prefix/bin:$PATH" make
+
+echo "=== README: the rules by hand"
+project="$games/make by hand"
+new_project "$project" Makefile make 2
+integration "Make rule by hand" "$project" "$project/gfx/dusk.yuv" "$project/game" gfx/dusk.pal "$steps" \
+    make "TONEMILL=$installed"
+project="$games/cmake by hand"
+new_project "$project" CMakeLists.txt cmake 2
+if cmake -S "$project" -B "$project/build" -G Ninja "-DTONEMILL=$installed" >"$scratch/configure.log" 2>&1; then
+    integration "CMake rule by hand" "$project" "$project/build/palettes/dusk.yuv" "$project/build/game" \
+        "$project/gfx/dusk.pal" "$steps" cmake --build build
 else
-    cat "$scratch/cmake-configure.log"; fail "cmake: the README's CMakeLists.txt does not configure"
+    cat "$scratch/configure.log"; fail "the README's CMakeLists.txt by hand does not configure"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test: GCC and Clang builds, AddressSanitizer
 # with UndefinedBehaviorSanitizer, the fuzz targets for a short while, the
-# Windows build under Wine, the aarch64 build under qemu and the packages.
+# Windows build under Wine, the aarch64 build under qemu and the packages. The
+# GCC build's tests also compile every array file with gcc, clang and g++.
 # Exits non-zero when anything fails.
 set -eu
 cd "$(dirname "$0")/.."

@@ -12,9 +12,16 @@ half, which is what lets binary64 code on any CPU round to the same bytes.
     python3 tests/e2e/decode_reference.py table
         prints one line per entry, 0x0000 to 0xFFFF: "RRGGBB" in hexadecimal
 
+    python3 tests/e2e/decode_reference.py compare PROGRAM [--launcher WORDS]
+        checks as above, then runs PROGRAM (through the launcher, its words
+        joined by commas, when given) and compares its standard output with
+        the table byte for byte
+
 Standard library only.
 """
 
+import argparse
+import subprocess
 import sys
 from fractions import Fraction
 
@@ -76,13 +83,47 @@ def check():
     print(f"65536 entries: closest channel to a half is {float(closest):.6f} away")
 
 
+def table() -> bytes:
+    return b"".join(b"%02X%02X%02X\n" % decode(entry) for entry in range(0x10000))
+
+
+def compare(argv):
+    parser = argparse.ArgumentParser(prog="decode_reference.py compare")
+    parser.add_argument("program", help="prints the table, e.g. build/tests/decode_table")
+    parser.add_argument("--launcher", default="", help="a command that runs the program, its words joined by commas")
+    options = parser.parse_args(argv)
+    check()
+    command = [word for word in options.launcher.split(",") if word] + [options.program]
+    result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+    if result.returncode != 0 or result.stderr:
+        sys.exit(f"{options.program}: exit status {result.returncode}, standard error {result.stderr[:400]!r}")
+    expected = table()
+    if result.stdout == expected:
+        print("65536 entries: the program's table matches byte for byte")
+        return
+    # Name the first entries that differ, or the first byte where the layout does.
+    got_lines, expected_lines = result.stdout.split(b"\n"), expected.split(b"\n")
+    differing = [entry for entry in range(0x10000)
+                 if entry >= len(got_lines) or got_lines[entry] != expected_lines[entry]]
+    for entry in differing[:10]:
+        got = got_lines[entry] if entry < len(got_lines) else b"(missing)"
+        print(f"entry 0x{entry:04X}: program {got.decode('latin-1')!r}, exact {expected_lines[entry].decode()!r}")
+    if not differing:
+        at = next((i for i, (a, b) in enumerate(zip(result.stdout, expected)) if a != b),
+                  min(len(result.stdout), len(expected)))
+        print(f"the lines agree but the bytes differ from offset {at}: "
+              f"program {len(result.stdout)} bytes, exact {len(expected)}")
+    sys.stdout.flush()
+    sys.exit(f"{len(differing)} entries differ" if differing else "the table's layout differs")
+
+
 def main(argv):
     if argv[1:] == ["check"]:
         check()
     elif argv[1:] == ["table"]:
-        out = sys.stdout
-        for entry in range(0x10000):
-            out.write("%02X%02X%02X\n" % decode(entry))
+        sys.stdout.buffer.write(table())
+    elif argv[1:2] == ["compare"]:
+        compare(argv[2:])
     else:
         sys.exit(__doc__)
 
