@@ -7,6 +7,9 @@
 # Installed uncompressed: man finds either form, and the page stays readable
 # with man -l straight from an installed tree.
 install(FILES docs/tonemill.1 DESTINATION share/man/man1)
+if(TARGET tonemill-preview)
+  install(FILES docs/tonemill-preview.1 DESTINATION share/man/man1)
+endif()
 
 # Build integration (integration/): the CMake package that find_package(tonemill)
 # loads and the Make rule. The version file accepts any 1.x for find_package(tonemill 1.1);
@@ -35,7 +38,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
     "tonemill reads a JASC-PAL palette file of 16 or 256 colours and writes a C source file holding one
 array of packed 16-bit YUV entries (8-bit luma, two 4-bit chroma values), ready to be compiled into a
-game for a retro console. It is meant to be called from a Makefile or a CMake build.")
+game for a retro console. It is meant to be called from a Makefile or a CMake build.
+tonemill-preview shows the colours that the entries encode: an encoded palette, a swatch sheet and the
+colours that become one entry, or a PNG image in the encoded colours.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 
@@ -47,6 +52,11 @@ if(WIN32)
   install(TARGETS tonemill RUNTIME DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
   install(FILES README.md DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
   install(DIRECTORY examples/ DESTINATION examples COMPONENT windows_zip EXCLUDE_FROM_ALL)
+  if(TARGET tonemill-preview)
+    install(TARGETS tonemill-preview RUNTIME DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
+    # The README shows this swatch sheet.
+    install(FILES docs/dusk.preview.png DESTINATION docs COMPONENT windows_zip EXCLUDE_FROM_ALL)
+  endif()
   # The CMake package goes into cmake/, where find_package looks under a
   # prefix given as the unpacked folder; the Make rule sits beside the tool.
   install_tonemill_package(cmake tonemill COMPONENT windows_zip EXCLUDE_FROM_ALL)

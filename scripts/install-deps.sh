@@ -6,7 +6,8 @@ set -eu
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-packages="cmake g++ clang ninja-build libgtest-dev googletest libbenchmark-dev libclang-rt-14-dev python3 locales $*"
+packages="cmake g++ clang ninja-build libgtest-dev googletest libbenchmark-dev libclang-rt-14-dev python3 locales
+    liblcms2-dev libspng-dev zlib1g-dev libcli11-dev $*"
 missing=""
 for package in $packages; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"

@@ -17,7 +17,7 @@ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build"
 
 mkdir -p "$build/findings"
-for target in number reader conversion; do
+for target in number reader conversion array_file png; do
     regressions="fuzz/regressions/$target"
     if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
         echo "--- $target: saved findings"
@@ -25,10 +25,12 @@ for target in number reader conversion; do
     fi
     # New inputs go to the build directory's corpus, so the repository's seeds
     # stay small; a later run starts from both.
+    dictionary="fuzz/$target.dict"
+    [ -f "$dictionary" ] || dictionary=fuzz/palette.dict
     echo "--- $target: ${seconds} s"
     mkdir -p "$build/corpus/$target"
     "$build/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -dict=fuzz/palette.dict -artifact_prefix="$PWD/$build/findings/$target-" -print_final_stats=1 \
+        -dict="$dictionary" -artifact_prefix="$PWD/$build/findings/$target-" -print_final_stats=1 \
         "$build/corpus/$target" "fuzz/corpus/$target" 2>"$build/$target.log" || {
         grep -E 'ERROR|property broken|Test unit written' "$build/$target.log" || tail -n 30 "$build/$target.log"
         echo "$target: finding, see $build/$target.log and $build/findings/"

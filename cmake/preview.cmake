@@ -1,0 +1,75 @@
+# tonemill-preview: the second program, over the same core library. It needs
+# Little CMS 2, libspng with zlib, and CLI11 (header only). Found either as the
+# system's shared libraries or as static archives in a prefix given with
+# CMAKE_PREFIX_PATH (or CMAKE_FIND_ROOT_PATH when cross-building), as
+# scripts/build-deps.sh makes them.
+
+find_path(TONEMILL_SPNG_INCLUDE_DIR spng.h)
+find_library(TONEMILL_SPNG_LIBRARY NAMES spng_static spng)
+find_path(TONEMILL_LCMS2_INCLUDE_DIR lcms2.h)
+find_library(TONEMILL_LCMS2_LIBRARY NAMES lcms2)
+find_path(TONEMILL_ZLIB_INCLUDE_DIR zlib.h)
+find_library(TONEMILL_ZLIB_LIBRARY NAMES z zlib)
+find_path(TONEMILL_CLI11_INCLUDE_DIR CLI/CLI.hpp)
+foreach(found TONEMILL_SPNG_INCLUDE_DIR TONEMILL_SPNG_LIBRARY TONEMILL_LCMS2_INCLUDE_DIR TONEMILL_LCMS2_LIBRARY
+        TONEMILL_ZLIB_INCLUDE_DIR TONEMILL_ZLIB_LIBRARY TONEMILL_CLI11_INCLUDE_DIR)
+  if(NOT ${found})
+    message(FATAL_ERROR "tonemill-preview: ${found} not found. Debian: scripts/install-deps.sh installs "
+                        "liblcms2-dev libspng-dev zlib1g-dev libcli11-dev; for a cross build give the prefix of "
+                        "scripts/build-deps.sh in CMAKE_PREFIX_PATH; or configure with -DTONEMILL_PREVIEW=OFF.")
+  endif()
+endforeach()
+
+# Static like tonemill only when every library is an archive; a Windows import
+# library (.dll.a) is not one.
+set(TONEMILL_PREVIEW_STATIC ${tonemill_static})
+foreach(library ${TONEMILL_SPNG_LIBRARY} ${TONEMILL_LCMS2_LIBRARY} ${TONEMILL_ZLIB_LIBRARY})
+  if(NOT library MATCHES "\\.a$" OR library MATCHES "\\.dll\\.a$")
+    set(TONEMILL_PREVIEW_STATIC OFF)
+  endif()
+endforeach()
+
+if(TONEMILL_PREVIEW_STATIC)
+  message(STATUS "tonemill-preview: static, with ${TONEMILL_SPNG_LIBRARY} ${TONEMILL_LCMS2_LIBRARY} ${TONEMILL_ZLIB_LIBRARY}")
+else()
+  message(STATUS "tonemill-preview: dynamic, with ${TONEMILL_SPNG_LIBRARY} ${TONEMILL_LCMS2_LIBRARY} ${TONEMILL_ZLIB_LIBRARY}")
+endif()
+
+add_library(tonemill_preview_lib STATIC
+  src/preview/array_file.cpp
+  src/preview/png_image.cpp
+  src/preview/colour_difference.cpp
+  src/preview/palette_preview.cpp
+  src/preview/swatch_sheet.cpp
+  src/preview/image_preview.cpp
+  src/preview/report.cpp
+  src/preview/preview_run.cpp
+)
+if(WIN32)
+  target_sources(tonemill_preview_lib PRIVATE src/preview/file_system_win32.cpp)
+else()
+  target_sources(tonemill_preview_lib PRIVATE src/preview/file_system_posix.cpp)
+endif()
+target_include_directories(tonemill_preview_lib SYSTEM PUBLIC
+  ${TONEMILL_SPNG_INCLUDE_DIR} ${TONEMILL_LCMS2_INCLUDE_DIR} ${TONEMILL_ZLIB_INCLUDE_DIR})
+# libspng only from its own archive: the header otherwise declares its
+# functions as imported from a DLL on Windows.
+if(TONEMILL_SPNG_LIBRARY MATCHES "\\.a$" AND NOT TONEMILL_SPNG_LIBRARY MATCHES "\\.dll\\.a$")
+  target_compile_definitions(tonemill_preview_lib PUBLIC SPNG_STATIC)
+endif()
+# libspng calls zlib, so zlib comes after it.
+target_link_libraries(tonemill_preview_lib PUBLIC tonemill_core ${TONEMILL_SPNG_LIBRARY} ${TONEMILL_LCMS2_LIBRARY}
+                      ${TONEMILL_ZLIB_LIBRARY})
+if(NOT WIN32)
+  target_link_libraries(tonemill_preview_lib PUBLIC m)
+endif()
+
+add_executable(tonemill-preview src/preview/main.cpp)
+target_include_directories(tonemill-preview SYSTEM PRIVATE ${TONEMILL_CLI11_INCLUDE_DIR})
+target_compile_definitions(tonemill-preview PRIVATE TONEMILL_VERSION="${PROJECT_VERSION}")
+target_link_libraries(tonemill-preview PRIVATE tonemill_preview_lib)
+if(TONEMILL_PREVIEW_STATIC)
+  target_link_options(tonemill-preview PRIVATE -static)
+endif()
+
+install(TARGETS tonemill-preview RUNTIME DESTINATION bin)

@@ -1,0 +1,64 @@
+#include "preview/colour_difference.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include <lcms2.h>
+
+namespace {
+
+// One transform for the whole run: making it costs more than converting a
+// palette.
+class SrgbToLab {
+  public:
+    SrgbToLab() {
+        const cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        const cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        if (srgb != nullptr && lab != nullptr) {
+            // Without optimisation the library evaluates the profiles for each
+            // colour instead of interpolating in a 16-bit table.
+            transform_ = cmsCreateTransform(srgb, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                            cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+        }
+        if (srgb != nullptr) cmsCloseProfile(srgb);
+        if (lab != nullptr) cmsCloseProfile(lab);
+    }
+    ~SrgbToLab() {
+        if (transform_ != nullptr) cmsDeleteTransform(transform_);
+    }
+    SrgbToLab(const SrgbToLab&) = delete;
+    SrgbToLab& operator=(const SrgbToLab&) = delete;
+
+    std::vector<cmsCIELab> convert(const std::vector<Colour>& colours) const {
+        if (transform_ == nullptr) throw std::bad_alloc();
+        std::vector<std::uint8_t> rgb;
+        rgb.reserve(colours.size() * 3);
+        for (const Colour& colour : colours) {
+            for (const std::int32_t component : {colour.red, colour.green, colour.blue}) {
+                rgb.push_back(static_cast<std::uint8_t>(std::clamp(component, 0, 255)));
+            }
+        }
+        std::vector<cmsCIELab> lab(colours.size());
+        if (!colours.empty()) {
+            cmsDoTransform(transform_, rgb.data(), lab.data(), static_cast<cmsUInt32Number>(colours.size()));
+        }
+        return lab;
+    }
+
+  private:
+    cmsHTRANSFORM transform_ = nullptr;
+};
+
+}  // namespace
+
+std::vector<double> colour_differences(const std::vector<Colour>& first, const std::vector<Colour>& second) {
+    static const SrgbToLab to_lab;
+    const std::vector<cmsCIELab> first_lab = to_lab.convert(first);
+    const std::vector<cmsCIELab> second_lab = to_lab.convert(second);
+    std::vector<double> differences(first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        differences[i] = cmsCIE2000DeltaE(&first_lab[i], &second_lab[i], 1.0, 1.0, 1.0);
+    }
+    return differences;
+}

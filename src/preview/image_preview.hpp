@@ -1,0 +1,26 @@
+// An image as the console would show it: every pixel's colour replaced by the
+// colour its entry encodes, alpha kept. Works on bytes in memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "driver/colour_packing.hpp"
+#include "preview/png_image.hpp"
+
+struct ImagePreview {
+    std::string png;    // the previewed image; empty when error is set
+    std::string error;  // why the bytes gave no preview
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // Colours told apart by red, green and blue; alpha is not looked at.
+    std::size_t colours_before = 0;
+    std::size_t colours_after = 0;
+    double largest_difference = 0;  // CIEDE2000, over the distinct colours
+    Colour farthest;                // the first colour with that difference
+};
+
+// Decodes the PNG bytes, looks each distinct colour up once and encodes the
+// result as PNG.
+ImagePreview preview_png(std::string_view png_bytes, const ImageLimits& limits);

@@ -1,0 +1,97 @@
+#include "preview/png_image.hpp"
+
+#include <cstdlib>
+#include <memory>
+
+#include <spng.h>
+
+namespace {
+
+struct ContextDeleter {
+    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
+
+// Ancillary chunks (text, profiles) are kept in memory while decoding; these
+// bound what a file can make the library hold.
+constexpr std::size_t largest_chunk = std::size_t{16} << 20;
+constexpr std::size_t most_chunk_memory = std::size_t{64} << 20;
+
+DecodedImage failure(std::string reason) {
+    DecodedImage result;
+    result.error = std::move(reason);
+    return result;
+}
+
+std::string library_error(int code) { return spng_strerror(code); }
+
+}  // namespace
+
+bool has_png_signature(std::string_view bytes) { return bytes.substr(0, 8) == std::string_view(png_signature, 8); }
+
+DecodedImage decode_png(std::string_view bytes, const ImageLimits& limits) {
+    const Context context(spng_ctx_new(0));
+    if (!context) return failure("out of memory");
+    spng_set_image_limits(context.get(), limits.longest_side, limits.longest_side);
+    spng_set_chunk_limits(context.get(), largest_chunk, most_chunk_memory);
+    int code = spng_set_png_buffer(context.get(), bytes.data(), bytes.size());
+    spng_ihdr header{};
+    if (code == 0) code = spng_get_ihdr(context.get(), &header);
+    if (code == SPNG_EUSER_WIDTH || code == SPNG_EUSER_HEIGHT) {
+        return failure("the image is wider or higher than the " + std::to_string(limits.longest_side) +
+                       " pixels the preview takes");
+    }
+    if (code != 0) return failure("broken PNG image: " + library_error(code));
+    const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+    if (pixels > limits.most_pixels) {
+        return failure("the image has " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                       " pixels, more than the " + std::to_string(limits.most_pixels) + " the preview takes");
+    }
+
+    std::size_t size = 0;
+    code = spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &size);
+    if (code != 0) return failure("broken PNG image: " + library_error(code));
+    DecodedImage result;
+    result.image.width = header.width;
+    result.image.height = header.height;
+    result.image.rgba.resize(size);
+    code = spng_decode_image(context.get(), result.image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    if (code != 0) return failure("broken PNG image: " + library_error(code));
+    return result;
+}
+
+std::string encode_png(const Image& image) {
+    bool opaque = true;
+    for (std::size_t at = 3; at < image.rgba.size() && opaque; at += 4) opaque = image.rgba[at] == 255;
+    std::vector<std::uint8_t> rgb;
+    if (opaque) {
+        rgb.resize(image.rgba.size() / 4 * 3);
+        for (std::size_t in = 0, out = 0; out < rgb.size(); in += 4, out += 3) {
+            rgb[out] = image.rgba[in];
+            rgb[out + 1] = image.rgba[in + 1];
+            rgb[out + 2] = image.rgba[in + 2];
+        }
+    }
+    const std::vector<std::uint8_t>& pixels = opaque ? rgb : image.rgba;
+
+    const Context context(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!context) return std::string();
+    spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr header{};
+    header.width = image.width;
+    header.height = image.height;
+    header.bit_depth = 8;
+    header.color_type = opaque ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    if (spng_set_ihdr(context.get(), &header) != 0 ||
+        spng_encode_image(context.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) {
+        return std::string();
+    }
+    std::size_t length = 0;
+    int code = 0;
+    // The buffer becomes ours and is released with free().
+    void* const buffer = spng_get_png_buffer(context.get(), &length, &code);
+    if (buffer == nullptr || code != 0) return std::string();
+    std::string png(static_cast<const char*>(buffer), length);
+    std::free(buffer);
+    return png;
+}

@@ -1,0 +1,39 @@
+// PNG images in memory through libspng: any bit depth and colour type in,
+// 8-bit RGB or RGBA out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Four bytes a pixel, red, green, blue and alpha, rows from the top.
+struct Image {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// How large an image the preview takes on: its memory grows with the pixels.
+struct ImageLimits {
+    std::uint32_t longest_side = 32768;
+    std::uint64_t most_pixels = std::uint64_t{1} << 26;  // 8192 x 8192, 256 MiB of RGBA
+};
+
+struct DecodedImage {
+    Image image;
+    std::string error;  // empty when decoded
+};
+
+inline const char png_signature[] = "\x89PNG\r\n\x1a\n";
+
+// True when the bytes start with the eight bytes of the PNG signature.
+bool has_png_signature(std::string_view bytes);
+
+// Decodes to 8-bit RGBA, transparency chunks applied, no gamma correction; an
+// image over the limits is refused before its pixels take any memory.
+DecodedImage decode_png(std::string_view bytes, const ImageLimits& limits);
+
+// An 8-bit PNG of the image: RGB when every pixel is opaque, RGBA otherwise.
+// Empty only when the library fails (out of memory).
+std::string encode_png(const Image& image);

@@ -1,0 +1,66 @@
+#include "preview/image_preview.hpp"
+
+#include <gtest/gtest.h>
+
+#include "png_bytes.hpp"
+
+namespace {
+
+TEST(ImagePreview, EveryPixelTakesItsEncodedColourAndKeepsItsAlpha) {
+    // Red and a red close enough to share its entry, a grey, and transparent
+    // red: three distinct colours (alpha not counted) that become two.
+    const std::string row1(
+        "\xff\x00\x00\xff"
+        "\xf8\x03\x00\xff",
+        8);
+    const std::string row2(
+        "\x80\x80\x80\x40"
+        "\xff\x00\x00\x00",
+        8);
+    ASSERT_EQ(pack_colour(255, 0, 0), pack_colour(248, 3, 0));
+    const ImagePreview preview = preview_png(png_bytes::make(2, 2, 8, 6, {row1, row2}), ImageLimits());
+    ASSERT_EQ("", preview.error);
+    EXPECT_EQ(2u, preview.width);
+    EXPECT_EQ(2u, preview.height);
+    EXPECT_EQ(3u, preview.colours_before);
+    EXPECT_EQ(2u, preview.colours_after);
+    EXPECT_GT(preview.largest_difference, 1.0);
+
+    const DecodedImage result = decode_png(preview.png, ImageLimits());
+    ASSERT_EQ("", result.error);
+    const Colour red = decode_entry(0x4C5F);
+    const std::vector<int> expected = {red.red, red.green, red.blue, 255, red.red, red.green, red.blue, 255,
+                                       128,     128,       128,      64,  red.red, red.green, red.blue, 0};
+    EXPECT_EQ(expected, std::vector<int>(result.image.rgba.begin(), result.image.rgba.end()));
+}
+
+TEST(ImagePreview, ManyDistinctColoursAreEachLookedUp) {
+    // 64 x 64 pixels, every one a different colour: the colour table grows
+    // several times over.
+    std::vector<std::string> rows;
+    for (int y = 0; y < 64; ++y) {
+        std::string row;
+        for (int x = 0; x < 64; ++x)
+            row += {static_cast<char>(x * 4), static_cast<char>(y * 4), static_cast<char>(x ^ y)};
+        rows.push_back(row);
+    }
+    const ImagePreview preview = preview_png(png_bytes::make(64, 64, 8, 2, rows), ImageLimits());
+    ASSERT_EQ("", preview.error);
+    EXPECT_EQ(4096u, preview.colours_before);
+    const DecodedImage result = decode_png(preview.png, ImageLimits());
+    for (int y = 0; y < 64; y += 7) {
+        for (int x = 0; x < 64; x += 5) {
+            const Colour encoded = decode_entry(pack_colour(x * 4, y * 4, x ^ y));
+            const std::uint8_t* p = &result.image.rgba[static_cast<std::size_t>(y * 64 + x) * 4];
+            EXPECT_EQ(encoded.red, p[0]);
+            EXPECT_EQ(encoded.green, p[1]);
+            EXPECT_EQ(encoded.blue, p[2]);
+        }
+    }
+}
+
+TEST(ImagePreview, BytesThatAreNoImageGiveTheReason) {
+    EXPECT_EQ(0u, preview_png("JASC-PAL\r\n", ImageLimits()).error.find("broken PNG image: "));
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "preview/report.hpp"
+
+#include <gtest/gtest.h>
+
+#include "preview/colour_difference.hpp"
+#include "preview/preview_run.hpp"
+
+namespace {
+
+PreviewRow row(Colour colour, std::int32_t entry, Colour encoded, double difference) {
+    PreviewRow r;
+    r.colour = colour;
+    r.entry = entry;
+    r.encoded = encoded;
+    r.difference = difference;
+    return r;
+}
+
+TEST(Report, DifferencesWithTwoDecimals) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{0, "0.00"}, {0.004, "0.00"}, {0.006, "0.01"}, {7.2349, "7.23"}, {12.5, "12.50"}, {99.999, "100.00"}};
+    for (const auto& c : cases) EXPECT_EQ(c.text, format_difference(c.value)) << c.value;
+}
+
+TEST(Report, TableSummaryAndMergeLines) {
+    const std::vector<PreviewRow> rows = {
+        row({255, 0, 0}, 0x4C5F, {233, 13, 0}, 7.5),
+        row({254, 1, 0}, 0x4C5F, {233, 13, 0}, 7.25),
+        row({0, 0, 0}, 0x88, {0, 0, 0}, 0),
+    };
+    EXPECT_EQ(
+        "index  colour       entry   encoded       dE00\n"
+        "    0  255   0   0  0x4C5F  233  13   0   7.50\n"
+        "    1  254   1   0  0x4C5F  233  13   0   7.25\n"
+        "    2    0   0   0  0x0088    0   0   0   0.00\n",
+        preview_table(rows, false));
+    EXPECT_EQ("red.pal: 3 colours, 2 distinct entries, dE00 mean 4.92, largest 7.50 at colour 0\n",
+              preview_summary("red.pal", rows, false));
+    EXPECT_EQ("colours 0, 1 become 0x4C5F\n", merge_lines(merge_groups(rows)));
+    EXPECT_EQ("colours 3, 7 become 0x5178\ncolours 4, 9, 200 become 0x0088\n",
+              merge_lines({{{3, 7}, 0x5178}, {{4, 9, 200}, 0x88}}));
+
+    EXPECT_EQ(
+        "index  entry   encoded\n"
+        "    0  0x4C5F  233  13   0\n"
+        "    1  0x4C5F  233  13   0\n"
+        "    2  0x0088    0   0   0\n",
+        preview_table(rows, true));
+    EXPECT_EQ("red.h: 3 entries, 2 distinct\n", preview_summary("red.h", rows, true));
+}
+
+TEST(Report, EncodedPaletteIsJascPalWithCrLf) {
+    const std::vector<PreviewRow> rows = {row({255, 0, 0}, 0x4C5F, {233, 13, 0}, 7.5), row({}, 0x88, {}, 0)};
+    EXPECT_EQ("JASC-PAL\r\n0100\r\n2\r\n233 13 0\r\n0 0 0\r\n", encoded_palette_text(rows));
+}
+
+TEST(Report, ImageSummaryNamesTheFarthestColour) {
+    ImagePreview preview;
+    preview.width = 16;
+    preview.height = 8;
+    preview.colours_before = 5;
+    preview.colours_after = 4;
+    preview.largest_difference = 7.204;
+    preview.farthest = {255, 0, 0};
+    EXPECT_EQ("s.png: 16 x 8 pixels, 5 distinct colours become 4, largest dE00 7.20 at 255 0 0\n",
+              image_summary("s.png", preview));
+    preview.largest_difference = 0;
+    EXPECT_EQ("s.png: 16 x 8 pixels, 5 distinct colours become 4, largest dE00 0.00\n",
+              image_summary("s.png", preview));
+}
+
+TEST(ColourDifference, NoneForOneColourAndAHundredFromBlackToWhite) {
+    // White and black differ only in lightness, 100 against 0, where
+    // CIEDE2000's lightness weight is 1.
+    const std::vector<double> differences =
+        colour_differences({{10, 200, 30}, {0, 0, 0}, {255, 0, 0}, {-5, 300, 0}},
+                           {{10, 200, 30}, {255, 255, 255}, {0, 0, 255}, {0, 255, 0}});
+    ASSERT_EQ(4u, differences.size());
+    EXPECT_DOUBLE_EQ(0.0, differences[0]);
+    EXPECT_NEAR(100.0, differences[1], 0.01);
+    EXPECT_GT(differences[2], 40.0);
+    EXPECT_DOUBLE_EQ(0.0, differences[3]);
+}
+
+TEST(OutputNames, StemAndPlace) {
+    const struct {
+        const char* input;
+        const char* directory;
+        const char* path;
+    } cases[] = {
+        {"dusk.pal", "", "dusk.preview.png"},
+        {"gfx/dusk.pal", "", "gfx/dusk.preview.png"},
+        {"gfx/sky.night.pal", "", "gfx/sky.night.preview.png"},
+        {"gfx.d/sky", "", "gfx.d/sky.preview.png"},
+        {".hidden", "", ".hidden.preview.png"},
+        {"gfx/dusk.pal", "out", "out/dusk.preview.png"},
+        {"gfx/dusk.pal", "out/", "out/dusk.preview.png"},
+        {"/abs/dusk.png", "/tmp/x", "/tmp/x/dusk.preview.png"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.path, output_path(c.input, c.directory, ".preview.png")) << c.input;
+    EXPECT_EQ("sky.night", stem_of("a/b/sky.night.pal"));
+}
+
+}  // namespace

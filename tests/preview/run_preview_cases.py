@@ -1,0 +1,481 @@
+#!/usr/bin/env python3
+"""Runs the built tonemill-preview end to end on real palettes, an array file,
+the sprite fixture and a palette with a known merge, then on every kind of
+faulty input.
+
+Expected values never come from the program: entries from tests/e2e/reference.py
+(tonemill's packing in exact arithmetic, and its palette reading rules), encoded
+colours from tests/e2e/decode_reference.py (the inverse matrix in exact
+rationals). Output images are read back with the small PNG reader below.
+
+    python3 tests/preview/run_preview_cases.py --tool build/tonemill-preview [--launcher wine] [--only NAME]
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import zlib
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(HERE))
+
+import decode_reference  # noqa: E402
+import make_sprite  # noqa: E402
+import reference  # noqa: E402
+from harness import Tool  # noqa: E402
+
+PALETTES = [ROOT / "examples" / "dusk.pal", ROOT / "examples" / "harbour.pal"] + [
+    ROOT / "tests" / "e2e" / "cases" / f"wild-{name}" / "in" / f"{name}.pal"
+    for name in ("arne16-grafx2", "bulbasaur-normal", "db16-graphicsgale")]
+PRIMER = ROOT / "tests" / "e2e" / "cases" / "wild-primer" / "in" / "primer.pal"
+SPRITE = HERE / "fixtures" / "sprite.png"
+
+COUNT_MESSAGE = "Only 16 or 256 color palettes are supported"
+UNKNOWN_MESSAGE = "not a JASC-PAL palette, an array file or a PNG image"
+CELL = 32
+
+CASES = []
+
+
+def case(function):
+    CASES.append(function)
+    return function
+
+
+# ----------------------------------------------------------------- reference
+
+def palette_colours(data: bytes):
+    """The colours tonemill reads from a palette it accepts: missing lines are black."""
+    lines = reference.text_lines(data)
+    count = reference.count_of(lines[2])
+    assert count in (16, 256)
+    return [reference.split_colour_line(lines[3 + i]) if 3 + i < len(lines) else (0, 0, 0) for i in range(count)]
+
+
+def clamp(colour):
+    return tuple(min(max(c, 0), 255) for c in colour)
+
+
+def encoded(colour):
+    return decode_reference.decode(reference.pack_colour(*colour))
+
+
+def jasc(colours) -> bytes:
+    return b"JASC-PAL\r\n0100\r\n%d\r\n" % len(colours) + b"".join(b"%d %d %d\r\n" % c for c in colours)
+
+
+def merges(colours):
+    """{entry: [indices]} for every entry that two or more different colours pack to."""
+    groups = {}
+    for index, colour in enumerate(colours):
+        groups.setdefault(reference.pack_colour(*colour), []).append(index)
+    return {entry: indices for entry, indices in groups.items() if len({colours[i] for i in indices}) > 1}
+
+
+def merge_line(entry, indices):
+    return "colours " + ", ".join(map(str, indices)) + " become 0x%04X" % entry
+
+
+# ---------------------------------------------------------------- PNG reader
+
+def read_png(data: bytes):
+    """(width, height, rows of (r, g, b, a)) of an 8-bit RGB or RGBA, non-interlaced PNG."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "no PNG signature"
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        length = int.from_bytes(data[at:at + 4], "big")
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        assert zlib.crc32(kind + body) == int.from_bytes(data[at + 8 + length:at + 12 + length], "big"), "bad CRC"
+        if kind == b"IHDR":
+            header = body
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height = int.from_bytes(header[0:4], "big"), int.from_bytes(header[4:8], "big")
+    depth, colour_type, interlace = header[8], header[9], header[12]
+    assert depth == 8 and colour_type in (2, 6) and interlace == 0, f"unexpected PNG form {header.hex()}"
+    channels = 3 if colour_type == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
+        kind, row = line[0], bytearray(line[1:])
+        for x in range(stride):
+            a = row[x - channels] if x >= channels else 0
+            b = previous[x]
+            c = previous[x - channels] if x >= channels else 0
+            if kind == 1:
+                row[x] = (row[x] + a) & 255
+            elif kind == 2:
+                row[x] = (row[x] + b) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[x] = (row[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(row[x:x + channels]) + ((255,) if channels == 3 else ()) for x in range(0, stride, channels)])
+        previous = row
+    return width, height, rows
+
+
+# ------------------------------------------------------------------ checking
+
+def run(tool, args, cwd):
+    result = tool.run(args, cwd)
+    result.out = result.stdout.decode("utf-8", "replace")
+    result.err = result.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+    return result
+
+
+def names_in(directory: Path):
+    return sorted(str(p.relative_to(directory)).replace(os.sep, "/") for p in directory.rglob("*") if p.is_file())
+
+
+def check_status(result, status, problems, stdout_empty=False):
+    if result.returncode != status:
+        problems.append(f"status {result.returncode}, expected {status}; stderr: {result.err!r}")
+    if status == 0 and result.err:
+        problems.append(f"standard error not empty: {result.err!r}")
+    if stdout_empty and result.out:
+        problems.append(f"standard output not empty: {result.out!r}")
+
+
+TABLE_ROW = re.compile(r"^ *(\d+) +(-?\d+) +(-?\d+) +(-?\d+) +0x([0-9A-F]{4}) +(\d+) +(\d+) +(\d+) +(\d+\.\d\d)$")
+
+
+def check_palette_outputs(directory: Path, stem: str, colours, problems, cell=CELL, from_array=False):
+    """The encoded palette's bytes and the swatch sheet's cell centres and marks."""
+    entries = [reference.pack_colour(*c) for c in colours] if not from_array else list(colours)
+    encoded_colours = [decode_reference.decode(e) for e in entries]
+    upper = encoded_colours if from_array else [clamp(c) for c in colours]
+    marked = set() if from_array else {i for group in merges(colours).values() for i in group}
+
+    encoded_path = directory / f"{stem}.encoded.pal"
+    if not encoded_path.is_file() or encoded_path.read_bytes() != jasc(encoded_colours):
+        problems.append(f"{encoded_path.name} differs from the expected encoded palette")
+    sheet = directory / f"{stem}.preview.png"
+    if not sheet.is_file():
+        problems.append(f"no {sheet.name}")
+        return
+    width, height, pixels = read_png(sheet.read_bytes())
+    rows = (len(entries) + 15) // 16
+    if (width, height) != (16 * cell, rows * cell):
+        problems.append(f"{sheet.name} is {width} x {height}, expected {16 * cell} x {rows * cell}")
+        return
+    frame = cell // 8
+    for i in range(rows * 16):
+        left, top = (i % 16) * cell, (i // 16) * cell
+        middle = left + cell // 2
+        got_upper, got_lower = pixels[top + cell // 4][middle], pixels[top + 3 * cell // 4][middle]
+        if i >= len(entries):
+            if got_upper[3] != 0 or got_lower[3] != 0:
+                problems.append(f"cell {i} past the end is not transparent")
+            continue
+        if got_upper != upper[i] + (255,) or got_lower != encoded_colours[i] + (255,):
+            problems.append(f"cell {i}: {got_upper[:3]} over {got_lower[:3]}, expected {upper[i]} over "
+                            f"{encoded_colours[i]}")
+        # The frame: black and white only, both present, on a marked cell;
+        # the plain colour to the edge otherwise.
+        band = {pixels[top + y][left + x][:3] for y in range(cell) for x in range(frame)}
+        if i in marked and band != {(0, 0, 0), (255, 255, 255)}:
+            problems.append(f"cell {i} merged but its edge shows {sorted(band)}")
+        if i not in marked and pixels[top][left][:3] != upper[i]:
+            problems.append(f"cell {i} not merged but its corner is {pixels[top][left][:3]}")
+
+
+def check_palette_report(out: str, name: str, colours, problems, quiet=False):
+    """The table's rows, the summary's counts and the merge lines."""
+    lines = out.splitlines()
+    entries = [reference.pack_colour(*c) for c in colours]
+    groups = merges(colours)
+    expected_merges = [merge_line(e, groups[e]) for e in sorted(groups, key=lambda e: groups[e][0])]
+    summary = f"{name}: {len(colours)} colours, {len(set(entries))} distinct entries, dE00 mean "
+    table = [] if quiet else lines[1:1 + len(colours)]
+    if not quiet and (not lines or not lines[0].startswith("index  colour")):
+        problems.append("no table header")
+    for i, line in enumerate(table):
+        match = TABLE_ROW.match(line)
+        expected = (i,) + colours[i] + (entries[i],) + decode_reference.decode(entries[i])
+        got = match and tuple(int(g) for g in match.groups()[:4]) + (int(match.group(5), 16),) + tuple(
+            int(g) for g in match.groups()[5:8])
+        if got != expected:
+            problems.append(f"table row {line!r}, expected {expected}")
+        elif clamp(colours[i]) == decode_reference.decode(entries[i]) and match.group(9) != "0.00":
+            problems.append(f"table row {line!r}: the same colour differs")
+    rest = lines[len(table) + (0 if quiet else 1):]
+    if not rest or not rest[0].startswith(summary):
+        problems.append(f"summary {rest[:1]}, expected it to start {summary!r}")
+    if rest[1:] != expected_merges:
+        problems.append(f"merge lines {rest[1:]}, expected {expected_merges}")
+
+
+# --------------------------------------------------------------------- cases
+
+@case
+def real_palettes(tool, scratch):
+    problems = []
+    for palette in PALETTES:
+        shutil.copyfile(palette, scratch / palette.name)
+        result = run(tool, [palette.name], scratch)
+        check_status(result, 0, problems)
+        colours = palette_colours(palette.read_bytes())
+        check_palette_report(result.out, palette.name, colours, problems)
+        check_palette_outputs(scratch, palette.stem, colours, problems)
+    expected = sorted([p.name for p in PALETTES] + [f"{p.stem}.encoded.pal" for p in PALETTES] +
+                      [f"{p.stem}.preview.png" for p in PALETTES])
+    if names_in(scratch) != expected:
+        problems.append(f"files {names_in(scratch)}, expected {expected}")
+    return problems
+
+
+@case
+def known_merge(tool, scratch):
+    # 255 0 0 and 248 3 0 both pack to 0x4C5F; 10 10 10 twice is no merge;
+    # 0 0 0 and 1 0 0 both pack to 0x0088.
+    colours = [(20, 20, 20), (10, 10, 10), (10, 10, 10), (255, 0, 0), (0, 0, 0), (50, 60, 70), (1, 0, 0),
+               (248, 3, 0)] + [(16 * i, 255 - 16 * i, 100) for i in range(8)]
+    assert reference.pack_colour(255, 0, 0) == reference.pack_colour(248, 3, 0) == 0x4C5F
+    assert reference.pack_colour(0, 0, 0) == reference.pack_colour(1, 0, 0) == 0x0088
+    (scratch / "merge.pal").write_bytes(jasc(colours))
+    problems = []
+    result = run(tool, ["merge.pal"], scratch)
+    check_status(result, 0, problems)
+    check_palette_report(result.out, "merge.pal", colours, problems)
+    check_palette_outputs(scratch, "merge", colours, problems)
+    if "colours 3, 7 become 0x4C5F" not in result.out.splitlines():
+        problems.append("no line for colours 3 and 7")
+
+    # --check refuses the palette, -q leaves the table out, --cell sizes the sheet.
+    result = run(tool, ["--check", "-q", "--cell", "8", "merge.pal"], scratch)
+    check_status(result, 3, problems)
+    check_palette_report(result.out, "merge.pal", colours, problems, quiet=True)
+    check_palette_outputs(scratch, "merge", colours, problems, cell=8)
+    # A palette without merges passes the check.
+    shutil.copyfile(PALETTES[0], scratch / "dusk.pal")
+    result = run(tool, ["--check", "-q", "dusk.pal"], scratch)
+    check_status(result, 0, problems)
+    return problems
+
+
+@case
+def array_files(tool, scratch):
+    problems = []
+    # tonemill's own array file of the dusk palette gives the dusk palette's
+    # encoded colours.
+    shutil.copyfile(ROOT / "examples" / "dusk.yuv", scratch / "dusk.yuv")
+    result = run(tool, ["dusk.yuv"], scratch)
+    check_status(result, 0, problems)
+    entries = [reference.pack_colour(*c) for c in palette_colours((ROOT / "examples" / "dusk.pal").read_bytes())]
+    check_palette_outputs(scratch, "dusk", entries, problems, from_array=True)
+    if not result.out.endswith("dusk.yuv: 16 entries, 16 distinct\n"):
+        problems.append(f"array summary: {result.out.splitlines()[-1:]}")
+
+    # Twenty entries, decimal and hexadecimal, odd blanks and line ends: a
+    # second row of swatches, four cells of it filled.
+    entries = [0x88, 0x4C5F, 65535, 0, 0x1234, 4660] + [0x1000 * i + 0x9A for i in range(14)]
+    text = "const u16 odd_pal[] =\r\n{ " + ",\n\t".join(
+        ("0x%x" % e if i % 2 else "%d" % e) for i, e in enumerate(entries)) + " ,\r\n};\r\n"
+    (scratch / "odd.h").write_bytes(text.encode())
+    result = run(tool, ["-o", "made/here", "odd.h"], scratch)
+    check_status(result, 0, problems)
+    check_palette_outputs(scratch / "made" / "here", "odd", entries, problems, from_array=True)
+    return problems
+
+
+@case
+def sprite_image(tool, scratch):
+    problems = []
+    shutil.copyfile(SPRITE, scratch / "sprite.png")
+    if SPRITE.read_bytes() != make_sprite.sprite_png():
+        problems.append("the sprite fixture differs from what make_sprite.py writes")
+    result = run(tool, ["sprite.png"], scratch)
+    check_status(result, 0, problems)
+    grid = make_sprite.indices()
+    colours = {make_sprite.PALETTE[i] for row in grid for i in row}
+    after = {encoded(c) for c in colours}
+    expected = f"sprite.png: 16 x 16 pixels, {len(colours)} distinct colours become {len(after)}, largest dE00 "
+    if not result.out.startswith(expected):
+        problems.append(f"summary {result.out!r}, expected it to start {expected!r}")
+    width, height, pixels = read_png((scratch / "sprite.preview.png").read_bytes())
+    for y, row in enumerate(grid):
+        for x, index in enumerate(row):
+            want = encoded(make_sprite.PALETTE[index]) + (make_sprite.ALPHA[index],)
+            if (width, height) != (16, 16) or pixels[y][x] != want:
+                problems.append(f"pixel {x},{y}: {pixels[y][x] if (width, height) == (16, 16) else '?'}, "
+                                f"expected {want}")
+    return problems
+
+
+@case
+def deep_grey_image(tool, scratch):
+    # 16-bit grey with alpha; samples of the form 0xXYXY come down to 0xXY
+    # whichever way 16 bits are cut to 8.
+    samples = [(0x0000, 0xFFFF), (0x8080, 0xFFFF), (0xC3C3, 0x4040), (0xFFFF, 0x0000)]
+    row = b"".join(g.to_bytes(2, "big") + a.to_bytes(2, "big") for g, a in samples)
+    (scratch / "deep").write_bytes(make_sprite.png_file(4, 1, 16, 4, [row]))
+    problems = []
+    result = run(tool, ["deep"], scratch)
+    check_status(result, 0, problems)
+    _, _, pixels = read_png((scratch / "deep.preview.png").read_bytes())
+    want = [encoded((g >> 8,) * 3) + (a >> 8,) for g, a in samples]
+    if pixels[0] != want:
+        problems.append(f"pixels {pixels[0]}, expected {want}")
+    return problems
+
+
+@case
+def existing_outputs_are_replaced(tool, scratch):
+    shutil.copyfile(PALETTES[0], scratch / "dusk.pal")
+    (scratch / "dusk.encoded.pal").write_bytes(b"old")
+    (scratch / "dusk.preview.png").write_bytes(b"old" * 10000)
+    problems = []
+    check_status(run(tool, ["-q", "dusk.pal"], scratch), 0, problems)
+    check_palette_outputs(scratch, "dusk", palette_colours(PALETTES[0].read_bytes()), problems)
+    if names_in(scratch) != ["dusk.encoded.pal", "dusk.pal", "dusk.preview.png"]:
+        problems.append(f"files {names_in(scratch)}")
+    return problems
+
+
+def fifteen_colours():
+    return b"JASC-PAL\r\n0100\r\n15\r\n" + b"1 2 3\r\n" * 15
+
+
+ERROR_ROWS = [
+    # name, input bytes (None: no file), arguments, status, message after "tonemill-preview: "
+    ("missing file", None, ["missing.pal"], 1, "missing.pal: no such file"),
+    ("a directory", "dir", ["sub"], 1, "sub: is a directory"),
+    ("plain text", b"hello, world\r\n", ["notes.txt"], 1, f"notes.txt: {UNKNOWN_MESSAGE}"),
+    ("empty file", b"", ["empty.pal"], 1, f"empty.pal: {UNKNOWN_MESSAGE}"),
+    ("fifteen colours", fifteen_colours(), ["fifteen.pal"], 1, f"fifteen.pal: {COUNT_MESSAGE}"),
+    ("eight colours from the wild", PRIMER.read_bytes(), ["primer.pal"], 1, f"primer.pal: {COUNT_MESSAGE}"),
+    ("broken PNG", SPRITE.read_bytes()[:60], ["broken.png"], 1, "broken.png: broken PNG image: "),
+    ("PNG with a bad checksum", SPRITE.read_bytes()[:29] + bytes([SPRITE.read_bytes()[29] ^ 0xFF]) +
+     SPRITE.read_bytes()[30:], ["crc.png"], 1, "crc.png: broken PNG image: "),
+    ("huge PNG header", make_sprite.png_file(100000, 100000, 8, 2, [b""]), ["huge.png"], 1,
+     "huge.png: the image is wider or higher than the 32768 pixels the preview takes"),
+    ("bad array line", b"const u16 x_pal[] = {\r\n0x88,\r\n0x1G88 };\r\n", ["bad.yuv"], 1,
+     'bad.yuv: line 3: entry "0x1G88" is not a number in hexadecimal (0x...) or decimal'),
+    ("array entry too large", b"const u16 x_pal[] = { 0x88,\n\n 70000 };", ["big.yuv"], 1,
+     'big.yuv: line 3: entry "70000" is larger than 0xFFFF'),
+    ("bad option", b"", ["--colour", "x.pal"], 2, "The following argument was not expected: --colour"),
+    ("no input", None, [], 2, "INPUT is required"),
+    ("cell too small", None, ["--cell", "4", "x.pal"], 2, "--cell: Value 4 not in range"),
+]
+
+
+@case
+def error_rows(tool, scratch):
+    problems = []
+    for name, data, args, status, message in ERROR_ROWS:
+        with tempfile.TemporaryDirectory(dir=scratch) as row_directory:
+            row = Path(row_directory)
+            path = row / (args[-1] if args else "none")
+            if data == "dir":
+                path.mkdir()
+            elif data is not None:
+                path.write_bytes(data)
+            before = names_in(row)
+            result = run(tool, args, row)
+            row_problems = []
+            check_status(result, status, row_problems, stdout_empty=status == 1)
+            first = result.err.splitlines()[0] if result.err else ""
+            if not first.startswith("tonemill-preview: " + message):
+                row_problems.append(f"stderr {result.err!r}, expected it to start 'tonemill-preview: {message}'")
+            if names_in(row) != before:
+                row_problems.append(f"files left: {sorted(set(names_in(row)) - set(before))}")
+            problems += [f"{name}: {p}" for p in row_problems]
+    return problems
+
+
+@case
+def other_inputs_go_on_after_a_failure(tool, scratch):
+    shutil.copyfile(PALETTES[0], scratch / "dusk.pal")
+    shutil.copyfile(SPRITE, scratch / "sprite.png")
+    problems = []
+    result = run(tool, ["-q", "missing.pal", "dusk.pal", "sprite.png"], scratch)
+    check_status(result, 1, problems)
+    if result.err != "tonemill-preview: missing.pal: no such file\n":
+        problems.append(f"stderr {result.err!r}")
+    if [line.split(":")[0] for line in result.out.splitlines()] != ["dusk.pal", "sprite.png"]:
+        problems.append(f"stdout {result.out!r}")
+    if names_in(scratch) != ["dusk.encoded.pal", "dusk.pal", "dusk.preview.png", "sprite.png", "sprite.preview.png"]:
+        problems.append(f"files {names_in(scratch)}")
+    return problems
+
+
+@case
+def outputs_that_cannot_be_written(tool, scratch):
+    shutil.copyfile(PALETTES[0], scratch / "dusk.pal")
+    (scratch / "dusk.preview.png").mkdir()
+    (scratch / "taken").write_bytes(b"a file")
+    problems = []
+    # A directory where the swatch sheet belongs: neither output is written.
+    result = run(tool, ["dusk.pal"], scratch)
+    check_status(result, 1, problems, stdout_empty=True)
+    if not result.err.startswith("tonemill-preview: dusk.pal: cannot write dusk.preview.png"):
+        problems.append(f"stderr {result.err!r}")
+    # An output directory that cannot be made.
+    result = run(tool, ["-o", "taken/out", "dusk.pal"], scratch)
+    check_status(result, 1, problems, stdout_empty=True)
+    if result.err != "tonemill-preview: taken/out: cannot make the directory\n":
+        problems.append(f"stderr {result.err!r}")
+    if names_in(scratch) != ["dusk.pal", "taken"]:
+        problems.append(f"files {names_in(scratch)}")
+    return problems
+
+
+@case
+def help_and_version(tool, scratch):
+    problems = []
+    result = run(tool, ["--help"], scratch)
+    check_status(result, 0, problems)
+    for option in ("-o", "-q", "--cell", "--check", "--version"):
+        if option not in result.out:
+            problems.append(f"--help does not name {option}")
+    result = run(tool, ["--version"], scratch)
+    check_status(result, 0, problems)
+    if not re.match(r"tonemill-preview \d+\.\d+\.\d+\r?\n$", result.out):
+        problems.append(f"--version printed {result.out!r}")
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--tool", required=True, help="the built tonemill-preview or tonemill-preview.exe")
+    parser.add_argument("--launcher", default="", help="a command that runs the tool, its words joined by commas")
+    parser.add_argument("--only", help="run just the case of this name")
+    options = parser.parse_args()
+    tool = Tool(options.tool, [word for word in options.launcher.split(",") if word])
+
+    failed, passed = [], 0
+    for function in CASES:
+        if options.only and function.__name__ != options.only:
+            continue
+        scratch = Path(tempfile.mkdtemp(prefix="tonemill-preview-e2e-"))
+        try:
+            problems = function(tool, scratch)
+        except subprocess.TimeoutExpired:
+            problems = ["no end in time"]
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+        if problems:
+            failed.append(function.__name__)
+            print(f"FAIL {function.__name__}")
+            for problem in problems:
+                print(f"  {problem}")
+        else:
+            passed += 1
+    print(f"{passed} passed, {len(failed)} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
