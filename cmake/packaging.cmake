@@ -52,15 +52,15 @@ if(WIN32)
   install(TARGETS tonemill RUNTIME DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
   install(FILES README.md DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
   install(DIRECTORY examples/ DESTINATION examples COMPONENT windows_zip EXCLUDE_FROM_ALL)
-  # The CMake package goes into cmake/, where find_package looks under a
-  # prefix given as the unpacked folder; the Make rule sits beside the tool.
-  install_tonemill_package(cmake tonemill COMPONENT windows_zip EXCLUDE_FROM_ALL)
-  install(FILES integration/tonemill.mk DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
   if(TARGET tonemill-preview)
     install(TARGETS tonemill-preview RUNTIME DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
     # The README shows this swatch sheet.
     install(FILES docs/dusk.preview.png DESTINATION docs COMPONENT windows_zip EXCLUDE_FROM_ALL)
   endif()
+  # The CMake package goes into cmake/, where find_package looks under a
+  # prefix given as the unpacked folder; the Make rule sits beside the tool.
+  install_tonemill_package(cmake tonemill COMPONENT windows_zip EXCLUDE_FROM_ALL)
+  install(FILES integration/tonemill.mk DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL windows_zip)

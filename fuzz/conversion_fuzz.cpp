@@ -133,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> echo_lines = split_lines(echo);
     FUZZ_CHECK(echo_lines.size() == static_cast<std::size_t>(count), "not one echo line per colour");
     // Rows break after entries 17, 37, 57...: the head takes three of twenty slots.
-    std::string expected = "const u16 " + palette_path.substr(0, palette_path.find('.')) + "_pal[] = { ";
+    // The array takes the palette's file name, fz.pal, whatever directory holds it.
+    std::string expected = "const u16 fz_pal[] = { ";
     for (std::int32_t i = 1; i <= count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i - 1);
         expected += "0x" + check_echo_line(echo_lines[at], line_at(3 + at));
