@@ -6,8 +6,14 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh time
-cmake -S . -B build-perf -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONEMILL_BENCHMARKS=ON
+# The preview and its PNG baseline link the static libraries that the release
+# links, so the figures are those of the shipped programs.
+./scripts/build-deps.sh native
+cmake -S . -B build-perf -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONEMILL_BENCHMARKS=ON \
+    -DCMAKE_PREFIX_PATH="$(pwd)/build-deps/native"
 cmake --build build-perf
 build-perf/bench/tonemill_bench
+build-perf/bench/preview_bench
 bench/startup.sh build-perf
+bench/preview.sh build-perf
 bench/scaling.sh build-perf

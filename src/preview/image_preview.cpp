@@ -1,6 +1,7 @@
 #include "preview/image_preview.hpp"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "preview/colour_difference.hpp"
@@ -113,7 +114,7 @@ ImagePreview preview_png(std::string_view png_bytes, const ImageLimits& limits) 
         image.rgba[at + 1] = static_cast<std::uint8_t>(rgb >> 8);
         image.rgba[at + 2] = static_cast<std::uint8_t>(rgb);
     }
-    preview.png = encode_png(image);
+    preview.png = encode_png(std::move(image));
     if (preview.png.empty()) preview.error = "out of memory while writing the preview";
     return preview;
 }

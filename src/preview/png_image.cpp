@@ -60,19 +60,21 @@ DecodedImage decode_png(std::string_view bytes, const ImageLimits& limits) {
     return result;
 }
 
-std::string encode_png(const Image& image) {
+std::string encode_png(Image image) {
     bool opaque = true;
     for (std::size_t at = 3; at < image.rgba.size() && opaque; at += 4) opaque = image.rgba[at] == 255;
-    std::vector<std::uint8_t> rgb;
+    // An opaque image drops its alpha in place: a second buffer the size of
+    // the image costs as much in fresh pages as the encoding of a swatch sheet.
+    std::vector<std::uint8_t>& pixels = image.rgba;
     if (opaque) {
-        rgb.resize(image.rgba.size() / 4 * 3);
-        for (std::size_t in = 0, out = 0; out < rgb.size(); in += 4, out += 3) {
-            rgb[out] = image.rgba[in];
-            rgb[out + 1] = image.rgba[in + 1];
-            rgb[out + 2] = image.rgba[in + 2];
+        std::size_t out = 0;
+        for (std::size_t in = 0; in < pixels.size(); in += 4, out += 3) {
+            pixels[out] = pixels[in];
+            pixels[out + 1] = pixels[in + 1];
+            pixels[out + 2] = pixels[in + 2];
         }
+        pixels.resize(out);
     }
-    const std::vector<std::uint8_t>& pixels = opaque ? rgb : image.rgba;
 
     const Context context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!context) return std::string();

@@ -36,4 +36,4 @@ DecodedImage decode_png(std::string_view bytes, const ImageLimits& limits);
 
 // An 8-bit PNG of the image: RGB when every pixel is opaque, RGBA otherwise.
 // Empty only when the library fails (out of memory).
-std::string encode_png(const Image& image);
+std::string encode_png(Image image);

@@ -1,0 +1,49 @@
+#!/bin/sh
+# Times whole runs of tonemill-preview against the PNG work that any program
+# making the same file with the same library cannot avoid, both started the
+# same way by bench/spawn_timer (interleaved rounds, standard output on
+# /dev/null):
+#   - a 256-colour palette against png_baseline swatch: a static program that
+#     starts, encodes a 512 x 512 swatch sheet and writes it;
+#   - a 4096 x 4096 image in 256 colours against png_baseline roundtrip:
+#     decoding that PNG and encoding it again.
+#
+#   bench/preview.sh [BUILD_DIR] [ROUNDS] [STARTS_PER_ROUND] [IMAGE_ROUNDS]
+#
+# BUILD_DIR needs the benchmarks and the preview, linked as the release is:
+# see docs/performance.md. The runs happen in a fresh directory under
+# ${TMPDIR:-/tmp}.
+set -eu
+build=$(cd "${1:-build-perf}" && pwd)
+rounds=${2:-20}
+starts=${3:-10}
+image_rounds=${4:-7}
+for program in tonemill-preview bench/png_baseline bench/spawn_timer; do
+    [ -x "$build/$program" ] || { echo "missing $build/$program: build with -DTONEMILL_BENCHMARKS=ON" >&2; exit 2; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tonemill-preview.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP PIPE
+cd "$work"
+# The 256-colour palette of bench/startup.sh.
+{
+    printf 'JASC-PAL\r\n0100\r\n256\r\n'
+    i=0
+    while [ $i -lt 256 ]; do
+        printf '%d %d %d\r\n' $i $(((i * 37) % 256)) $((255 - i))
+        i=$((i + 1))
+    done
+} > palette.pal
+"$build/bench/png_baseline" image 4096 sheet.png
+"$build/tonemill-preview" -q palette.pal sheet.png
+
+echo "256-colour palette: baseline, then the preview"
+"$build/bench/spawn_timer" "$rounds" "$starts" null \
+    -- "$build/bench/png_baseline" swatch swatch.png \
+    -- "$build/tonemill-preview" palette.pal
+echo
+echo "4096 x 4096 image in 256 colours: baseline, then the preview"
+"$build/bench/spawn_timer" "$image_rounds" 1 null \
+    -- "$build/bench/png_baseline" roundtrip sheet.png roundtrip.png \
+    -- "$build/tonemill-preview" sheet.png
