@@ -110,15 +110,7 @@ InputResult preview_rows(const std::string& input, const std::vector<PreviewRow>
                          const PreviewSettings& settings) {
     InputResult result;
     const std::vector<MergeGroup> groups = merge_groups(rows);
-    std::vector<SwatchCell> cells(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        cells[i].upper = clamp_colour(rows[i].colour);
-        cells[i].lower = rows[i].encoded;
-    }
-    for (const MergeGroup& group : groups) {
-        for (const std::int32_t index : group.indices) cells[static_cast<std::size_t>(index)].marked = true;
-    }
-    const std::string sheet = encode_png(swatch_sheet(cells, settings.cell));
+    const std::string sheet = encode_png(swatch_sheet(swatch_cells(rows, groups), settings.cell));
     if (sheet.empty()) {
         result.error = "out of memory while drawing the swatch sheet";
         return result;
