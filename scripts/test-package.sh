@@ -1,9 +1,10 @@
 #!/bin/sh
 # Checks what users install and copy:
 #  - the Debian package installs into a scratch root, and the installed tool
-#    converts both example palettes to their array files byte for byte;
+#    converts both example palettes to their array files byte for byte; the
+#    installed tonemill-preview runs;
 #  - cmake --install into a scratch prefix gives bin/tonemill and the man page;
-#  - the man page renders with man -l without a warning;
+#  - the man pages render with man -l without a warning;
 #  - the Windows zip (built when the MinGW-w64 cross compiler is present) holds
 #    tonemill.exe, the README and the examples, and converts under Wine;
 #  - the CMake package in the .deb and in the zip finds its tool;
@@ -76,7 +77,8 @@ EOF
 echo "=== Debian package"
 deb=$(ls build-packages/tonemill_*_"$(dpkg --print-architecture)".deb)
 contents=$(dpkg-deb --contents "$deb")
-for path in ./usr/bin/tonemill ./usr/share/man/man1/tonemill.1 ./usr/lib/cmake/tonemill/tonemillConfig.cmake \
+for path in ./usr/bin/tonemill ./usr/share/man/man1/tonemill.1 ./usr/bin/tonemill-preview \
+    ./usr/share/man/man1/tonemill-preview.1 ./usr/lib/cmake/tonemill/tonemillConfig.cmake \
     ./usr/lib/cmake/tonemill/tonemillConfigVersion.cmake ./usr/lib/cmake/tonemill/tonemill-convert.cmake \
     ./usr/share/tonemill/tonemill.mk; do
     echo "$contents" | grep -q " $path\$" || fail "$deb does not hold $path"
@@ -97,6 +99,13 @@ dpkg --root="$root" -s tonemill 2>/dev/null | grep -q '^Status: install ok insta
 installed=$root/usr/bin/tonemill
 convert "$installed" examples/dusk.pal "$scratch/deb-run"
 convert "$installed" examples/harbour.pal "$scratch/deb-run"
+# The packaged preview runs (its own tests check what it writes).
+if "$root/usr/bin/tonemill-preview" -q -o "$scratch/deb-preview" examples/dusk.pal >/dev/null &&
+    [ -s "$scratch/deb-preview/dusk.encoded.pal" ] && [ -s "$scratch/deb-preview/dusk.preview.png" ]; then
+    pass "the packaged tonemill-preview previews dusk.pal"
+else
+    fail "the packaged tonemill-preview does not preview dusk.pal"
+fi
 package_finds_tool "$root/usr" "$installed"
 
 echo "=== cmake --install into a scratch prefix"
@@ -113,7 +122,10 @@ if [ -s "$scratch/man.err" ]; then fail "man -l warns: $(cat "$scratch/man.err")
 for heading in NAME SYNOPSIS DESCRIPTION "ARRAY FILE" MESSAGES "EXIT STATUS" EXAMPLES FILES; do
     grep -q "^$heading\$" "$scratch/man.txt" || fail "the rendered man page has no $heading section"
 done
-if [ "$failures" -eq "$failures_before" ]; then pass "man -l renders the installed man page"; fi
+MANWIDTH=80 MANPAGER=cat LC_ALL=C.UTF-8 man --warnings -l "$root/usr/share/man/man1/tonemill-preview.1" \
+    >/dev/null 2>"$scratch/man.err" || fail "man -l failed on tonemill-preview.1"
+if [ -s "$scratch/man.err" ]; then fail "man -l warns on tonemill-preview.1: $(cat "$scratch/man.err")"; fi
+if [ "$failures" -eq "$failures_before" ]; then pass "man -l renders the installed man pages"; fi
 
 case " $kinds " in *" arm64 "*)
     echo "=== Debian package for arm64"
