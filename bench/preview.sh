@@ -14,6 +14,7 @@
 # see docs/performance.md. The runs happen in a fresh directory under
 # ${TMPDIR:-/tmp}.
 set -eu
+. "$(dirname "$0")/palette.sh"
 build=$(cd "${1:-build-perf}" && pwd)
 rounds=${2:-20}
 starts=${3:-10}
@@ -26,15 +27,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tonemill-preview.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP PIPE
 cd "$work"
-# The 256-colour palette of bench/startup.sh.
-{
-    printf 'JASC-PAL\r\n0100\r\n256\r\n'
-    i=0
-    while [ $i -lt 256 ]; do
-        printf '%d %d %d\r\n' $i $(((i * 37) % 256)) $((255 - i))
-        i=$((i + 1))
-    done
-} > palette.pal
+write_palette_256 > palette.pal
 "$build/bench/png_baseline" image 4096 sheet.png
 "$build/tonemill-preview" -q palette.pal sheet.png
 

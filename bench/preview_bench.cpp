@@ -65,12 +65,7 @@ void PreviewPalette256(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<PreviewRow> rows = rows_of_palette(colours);
         const std::vector<MergeGroup> merges = merge_groups(rows);
-        std::vector<SwatchCell> cells;
-        for (const PreviewRow& row : rows) cells.push_back({clamp_colour(row.colour), row.encoded, false});
-        for (const MergeGroup& group : merges) {
-            for (std::int32_t index : group.indices) cells[static_cast<std::size_t>(index)].marked = true;
-        }
-        benchmark::DoNotOptimize(encode_png(swatch_sheet(cells, 32)).size());
+        benchmark::DoNotOptimize(encode_png(swatch_sheet(swatch_cells(rows, merges), 32)).size());
     }
 }
 BENCHMARK(PreviewPalette256)->Unit(benchmark::kMicrosecond);

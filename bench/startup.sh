@@ -13,6 +13,7 @@
 # -DCMAKE_BUILD_TYPE=Release -DTONEMILL_BENCHMARKS=ON && cmake --build build-perf
 # The runs happen in a fresh directory under ${TMPDIR:-/tmp}.
 set -eu
+. "$(dirname "$0")/palette.sh"
 build=$(cd "${1:-build-perf}" && pwd)
 rounds=${2:-30}
 starts=${3:-20}
@@ -24,15 +25,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tonemill-startup.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP PIPE
 cd "$work"
-# A 256-colour palette with CR LF line ends, the size a real one has.
-{
-    printf 'JASC-PAL\r\n0100\r\n256\r\n'
-    i=0
-    while [ $i -lt 256 ]; do
-        printf '%d %d %d\r\n' $i $(((i * 37) % 256)) $((255 - i))
-        i=$((i + 1))
-    done
-} > palette.pal
+write_palette_256 > palette.pal
 "$build/tonemill" palette.pal | tail -n 1
 
 for output in null pipe; do

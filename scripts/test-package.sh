@@ -6,7 +6,7 @@
 #    on Linux, only Windows' own DLLs on Windows) and gives the same outputs,
 #    byte for byte, for palettes, an array file and an image on every target;
 #  - cmake --install into a scratch prefix gives bin/tonemill and the man page;
-#  - the man page renders with man -l without a warning;
+#  - the man pages render with man -l without a warning;
 #  - the Windows zip (built when the MinGW-w64 cross compiler is present) holds
 #    tonemill.exe, the README and the examples, and converts under Wine;
 #  - the CMake package in the .deb and in the zip finds its tool;
@@ -128,9 +128,10 @@ EOF
 echo "=== Debian package"
 deb=$(ls build-packages/tonemill_*_"$(dpkg --print-architecture)".deb)
 contents=$(dpkg-deb --contents "$deb")
-for path in ./usr/bin/tonemill ./usr/bin/tonemill-preview ./usr/share/man/man1/tonemill.1 \
-    ./usr/lib/cmake/tonemill/tonemillConfig.cmake ./usr/lib/cmake/tonemill/tonemillConfigVersion.cmake \
-    ./usr/lib/cmake/tonemill/tonemill-convert.cmake ./usr/share/tonemill/tonemill.mk; do
+for path in ./usr/bin/tonemill ./usr/share/man/man1/tonemill.1 ./usr/bin/tonemill-preview \
+    ./usr/share/man/man1/tonemill-preview.1 ./usr/lib/cmake/tonemill/tonemillConfig.cmake \
+    ./usr/lib/cmake/tonemill/tonemillConfigVersion.cmake ./usr/lib/cmake/tonemill/tonemill-convert.cmake \
+    ./usr/share/tonemill/tonemill.mk; do
     echo "$contents" | grep -q " $path\$" || fail "$deb does not hold $path"
 done
 # A dynamically linked tool must name the libraries' packages.
@@ -167,7 +168,10 @@ if [ -s "$scratch/man.err" ]; then fail "man -l warns: $(cat "$scratch/man.err")
 for heading in NAME SYNOPSIS DESCRIPTION "ARRAY FILE" MESSAGES "EXIT STATUS" EXAMPLES FILES; do
     grep -q "^$heading\$" "$scratch/man.txt" || fail "the rendered man page has no $heading section"
 done
-if [ "$failures" -eq "$failures_before" ]; then pass "man -l renders the installed man page"; fi
+MANWIDTH=80 MANPAGER=cat LC_ALL=C.UTF-8 man --warnings -l "$root/usr/share/man/man1/tonemill-preview.1" \
+    >/dev/null 2>"$scratch/man.err" || fail "man -l failed on tonemill-preview.1"
+if [ -s "$scratch/man.err" ]; then fail "man -l warns on tonemill-preview.1: $(cat "$scratch/man.err")"; fi
+if [ "$failures" -eq "$failures_before" ]; then pass "man -l renders the installed man pages"; fi
 
 case " $kinds " in *" arm64 "*)
     echo "=== Debian package for arm64"

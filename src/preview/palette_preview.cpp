@@ -71,6 +71,18 @@ std::size_t distinct_entries(const std::vector<PreviewRow>& rows) {
     return entries.size();
 }
 
+std::vector<SwatchCell> swatch_cells(const std::vector<PreviewRow>& rows, const std::vector<MergeGroup>& groups) {
+    std::vector<SwatchCell> cells(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        cells[i].upper = clamp_colour(rows[i].colour);
+        cells[i].lower = rows[i].encoded;
+    }
+    for (const MergeGroup& group : groups) {
+        for (const std::int32_t index : group.indices) cells[static_cast<std::size_t>(index)].marked = true;
+    }
+    return cells;
+}
+
 Colour clamp_colour(const Colour& colour) {
     return {std::clamp(colour.red, 0, 255), std::clamp(colour.green, 0, 255), std::clamp(colour.blue, 0, 255)};
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/colour_packing.hpp"
+#include "preview/swatch_sheet.hpp"
 
 struct PreviewRow {
     Colour colour;  // as the palette gives it; for an array file the encoded colour
@@ -34,6 +35,10 @@ std::vector<MergeGroup> merge_groups(const std::vector<PreviewRow>& rows);
 
 // The number of different entries among the rows.
 std::size_t distinct_entries(const std::vector<PreviewRow>& rows);
+
+// One swatch cell per row: the palette's colour (clamped) above, the encoded
+// colour below, marked when the row is in one of the merge groups.
+std::vector<SwatchCell> swatch_cells(const std::vector<PreviewRow>& rows, const std::vector<MergeGroup>& groups);
 
 // Each component brought into 0..255: how a colour read as, say, "-5 300 0"
 // is shown and compared.

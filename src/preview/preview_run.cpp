@@ -30,8 +30,8 @@ std::size_t name_start(const std::string& path) {
 }
 
 // The whole file through the core's platform layer; an error text when it
-// cannot be had.
-std::string read_input(const std::string& path, std::string& bytes) {
+// cannot be had or is larger than most_bytes.
+std::string read_input(const std::string& path, std::uint64_t most_bytes, std::string& bytes) {
     std::uint64_t length = 0;
     const platform::Handle file = platform::open_for_reading(path, length);
     if (file == platform::no_handle) {
@@ -41,6 +41,11 @@ std::string read_input(const std::string& path, std::string& bytes) {
             case preview_fs::PathKind::other: break;
         }
         return "cannot be read";
+    }
+    if (length > most_bytes) {
+        platform::close_file(file);
+        return "the file has " + std::to_string(length) + " bytes, more than the " + std::to_string(most_bytes) +
+               " the preview takes";
     }
     bytes.resize(static_cast<std::size_t>(length));
     std::size_t filled = 0;
@@ -105,15 +110,7 @@ InputResult preview_rows(const std::string& input, const std::vector<PreviewRow>
                          const PreviewSettings& settings) {
     InputResult result;
     const std::vector<MergeGroup> groups = merge_groups(rows);
-    std::vector<SwatchCell> cells(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        cells[i].upper = clamp_colour(rows[i].colour);
-        cells[i].lower = rows[i].encoded;
-    }
-    for (const MergeGroup& group : groups) {
-        for (const std::int32_t index : group.indices) cells[static_cast<std::size_t>(index)].marked = true;
-    }
-    const std::string sheet = encode_png(swatch_sheet(cells, settings.cell));
+    const std::string sheet = encode_png(swatch_sheet(swatch_cells(rows, groups), settings.cell));
     if (sheet.empty()) {
         result.error = "out of memory while drawing the swatch sheet";
         return result;
@@ -178,7 +175,7 @@ InputResult preview_input(const std::string& input, const PreviewSettings& setti
     try {
         std::string bytes;
         InputResult result;
-        result.error = read_input(input, bytes);
+        result.error = read_input(input, settings.most_input_bytes, bytes);
         if (!result.error.empty()) return result;
         return preview_bytes(input, bytes, settings);
     } catch (const std::bad_alloc&) {

@@ -13,6 +13,9 @@ struct PreviewSettings {
     bool quiet = false;            // no table
     std::int32_t cell = 32;        // swatch cell size in pixels
     ImageLimits limits;
+    // A larger input is refused before it takes any memory. Any PNG within the
+    // image limits fits, and it keeps an array file's line count in 32 bits.
+    std::uint64_t most_input_bytes = std::uint64_t{1} << 30;
 };
 
 struct InputResult {

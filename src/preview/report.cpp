@@ -5,12 +5,15 @@
 
 namespace {
 
-// snprintf into a string; every format here is short.
+// snprintf into a string of the length it asks for.
 template <typename... Values>
 std::string formatted(const char* format, Values... values) {
-    char text[160];
-    const int length = std::snprintf(text, sizeof text, format, values...);
-    return std::string(text, length < 0 ? 0 : static_cast<std::size_t>(length));
+    const int length = std::snprintf(nullptr, 0, format, values...);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<std::size_t>(length), '\0');
+    // The terminating null lands on the string's own.
+    std::snprintf(text.data(), text.size() + 1, format, values...);
+    return text;
 }
 
 // Counts as decimal text; std::to_string, not printf, whose size_t format

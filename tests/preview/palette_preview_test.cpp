@@ -64,6 +64,20 @@ TEST(PalettePreview, EntriesAreTonemillsAndEncodedColoursTheirDecoding) {
     EXPECT_EQ(pack_colour(-5, 300, 1000), rows[2].entry);
 }
 
+TEST(PalettePreview, SwatchCellsShowBothColoursAndMarkOnlyMergedRows) {
+    std::vector<PreviewRow> rows = rows_with_entries({{{-5, 300, 7}, 0x1000}, {{1, 2, 3}, 0x1000}, {{9, 9, 9}, 0x2000}});
+    rows[0].encoded = {40, 50, 60};
+    const std::vector<SwatchCell> cells = swatch_cells(rows, merge_groups(rows));
+    ASSERT_EQ(3u, cells.size());
+    EXPECT_EQ(0, cells[0].upper.red);
+    EXPECT_EQ(255, cells[0].upper.green);
+    EXPECT_EQ(7, cells[0].upper.blue);
+    EXPECT_EQ(50, cells[0].lower.green);
+    EXPECT_TRUE(cells[0].marked);
+    EXPECT_TRUE(cells[1].marked);
+    EXPECT_FALSE(cells[2].marked);
+}
+
 TEST(PalettePreview, AnArrayFilesColoursAreItsEncodedColours) {
     const std::vector<PreviewRow> rows = rows_of_entries({0x4C5F, 0x4C5F, 0x88});
     ASSERT_EQ(3u, rows.size());

@@ -349,9 +349,12 @@ def fifteen_colours():
 
 
 ERROR_ROWS = [
-    # name, input bytes (None: no file), arguments, status, message after "tonemill-preview: "
+    # name, input bytes (None: no file, "dir": a directory, "huge": a sparse file of 2**30 + 1 bytes),
+    # arguments, status, message after "tonemill-preview: "
     ("missing file", None, ["missing.pal"], 1, "missing.pal: no such file"),
     ("a directory", "dir", ["sub"], 1, "sub: is a directory"),
+    ("a file over 1 GiB", "huge", ["huge.yuv"], 1,
+     "huge.yuv: the file has 1073741825 bytes, more than the 1073741824 the preview takes"),
     ("plain text", b"hello, world\r\n", ["notes.txt"], 1, f"notes.txt: {UNKNOWN_MESSAGE}"),
     ("empty file", b"", ["empty.pal"], 1, f"empty.pal: {UNKNOWN_MESSAGE}"),
     ("fifteen colours", fifteen_colours(), ["fifteen.pal"], 1, f"fifteen.pal: {COUNT_MESSAGE}"),
@@ -380,6 +383,9 @@ def error_rows(tool, scratch):
             path = row / (args[-1] if args else "none")
             if data == "dir":
                 path.mkdir()
+            elif data == "huge":
+                with open(path, "wb") as huge:
+                    huge.truncate(2**30 + 1)
             elif data is not None:
                 path.write_bytes(data)
             before = names_in(row)
