@@ -1,9 +1,12 @@
 """What every end-to-end case shares: running the tool, the messages, the grey
 palette whose entries need no arithmetic, and byte-for-byte comparison of
 standard output and of the files a run leaves behind."""
+import argparse
 import os
+import shutil
 import stat
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
@@ -100,3 +103,41 @@ def expect(tool, scratch, args, expected_stdout, files, **run_options):
     return check_run(result, expected_stdout) + check_files(scratch, files)
 
 
+
+
+def run_suite(description, tool_help, cases, scratch_prefix):
+    """Parses --tool, --launcher and --only, runs each (name, only, run) case
+    in a fresh scratch directory, prints what failed and gives the exit status."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--tool", required=True, help=tool_help)
+    parser.add_argument("--launcher", default="", help="a command that runs the tool, its words joined by commas")
+    parser.add_argument("--only", help="run just the case of this name")
+    options = parser.parse_args()
+    tool = Tool(options.tool, [word for word in options.launcher.split(",") if word])
+    platform = "windows" if tool.windows else "posix"
+
+    failed, skipped, passed = [], [], 0
+    for name, only, run in cases:
+        if options.only and name != options.only:
+            continue
+        if only and only != platform:
+            skipped.append(name)
+            continue
+        scratch = Path(tempfile.mkdtemp(prefix=scratch_prefix))
+        try:
+            problems = run(tool, scratch)
+        except subprocess.TimeoutExpired:
+            problems = [f"no end within {TIME_LIMIT} seconds"]
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+        if problems:
+            failed.append(name)
+            print(f"FAIL {name}")
+            for problem in problems:
+                print(f"  {problem}")
+        else:
+            passed += 1
+    print(f"{passed} passed, {len(failed)} failed, {len(skipped)} skipped on {platform}")
+    if skipped:
+        print("skipped: " + ", ".join(skipped))
+    return 1 if failed else 0

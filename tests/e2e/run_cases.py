@@ -5,20 +5,17 @@ cases below that need links, devices, pipes or odd file names made at run time.
 Every run must exit with status 0 and leave standard error empty; its standard
 output and every file in its working directory are compared byte for byte.
 """
-import argparse
 import json
 import os
-import shutil
 import signal
 import stat
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 from harness import (GREY_ECHO, GREY_PALETTE, GREYS, HEADER_REJECTED, NO_INPUT, NOT_WRITTEN,
-                     RUN_TIME_CASES, SAME_FILE, SUCCESS, TIME_LIMIT, Tool, case, check_files, check_run,
-                     expect, files_in, grey_array)
+                     RUN_TIME_CASES, SAME_FILE, SUCCESS, case, check_files, check_run, expect, files_in,
+                     grey_array, run_suite)
 
 HERE = Path(__file__).resolve().parent
 CASES = HERE / "cases"
@@ -190,14 +187,6 @@ def comma_locale_changes_nothing(tool, scratch):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--tool", required=True, help="the built tonemill or tonemill.exe")
-    parser.add_argument("--launcher", default="", help="a command that runs the tool, its words joined by commas")
-    parser.add_argument("--only", help="run just the case of this name")
-    options = parser.parse_args()
-    tool = Tool(options.tool, [word for word in options.launcher.split(",") if word])
-    platform = "windows" if tool.windows else "posix"
-
     cases = []
     for folder in sorted(CASES.iterdir()):
         only = json.loads((folder / "case.json").read_text(encoding="utf-8")).get("only")
@@ -207,32 +196,7 @@ def main():
         if module.stem != "run_cases":
             __import__(module.stem)
     cases += RUN_TIME_CASES
-
-    failed, skipped, passed = [], [], 0
-    for name, only, run in cases:
-        if options.only and name != options.only:
-            continue
-        if only and only != platform:
-            skipped.append(name)
-            continue
-        scratch = Path(tempfile.mkdtemp(prefix="tonemill-e2e-"))
-        try:
-            problems = run(tool, scratch)
-        except subprocess.TimeoutExpired:
-            problems = [f"no end within {TIME_LIMIT} seconds"]
-        finally:
-            shutil.rmtree(scratch, ignore_errors=True)
-        if problems:
-            failed.append(name)
-            print(f"FAIL {name}")
-            for problem in problems:
-                print(f"  {problem}")
-        else:
-            passed += 1
-    print(f"{passed} passed, {len(failed)} failed, {len(skipped)} skipped on {platform}")
-    if skipped:
-        print("skipped: " + ", ".join(skipped))
-    return 1 if failed else 0
+    return run_suite(__doc__, "the built tonemill or tonemill.exe", cases, "tonemill-e2e-")
 
 
 if __name__ == "__main__":

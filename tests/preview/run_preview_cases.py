@@ -10,11 +10,9 @@ rationals). Output images are read back with the small PNG reader below.
 
     python3 tests/preview/run_preview_cases.py --tool build/tonemill-preview [--launcher wine] [--only NAME]
 """
-import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import zlib
@@ -28,7 +26,7 @@ sys.path.insert(0, str(HERE))
 import decode_reference  # noqa: E402
 import make_sprite  # noqa: E402
 import reference  # noqa: E402
-from harness import Tool  # noqa: E402
+from harness import run_suite  # noqa: E402
 
 PALETTES = [ROOT / "examples" / "dusk.pal", ROOT / "examples" / "harbour.pal"] + [
     ROOT / "tests" / "e2e" / "cases" / f"wild-{name}" / "in" / f"{name}.pal"
@@ -454,33 +452,8 @@ def help_and_version(tool, scratch):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--tool", required=True, help="the built tonemill-preview or tonemill-preview.exe")
-    parser.add_argument("--launcher", default="", help="a command that runs the tool, its words joined by commas")
-    parser.add_argument("--only", help="run just the case of this name")
-    options = parser.parse_args()
-    tool = Tool(options.tool, [word for word in options.launcher.split(",") if word])
-
-    failed, passed = [], 0
-    for function in CASES:
-        if options.only and function.__name__ != options.only:
-            continue
-        scratch = Path(tempfile.mkdtemp(prefix="tonemill-preview-e2e-"))
-        try:
-            problems = function(tool, scratch)
-        except subprocess.TimeoutExpired:
-            problems = ["no end in time"]
-        finally:
-            shutil.rmtree(scratch, ignore_errors=True)
-        if problems:
-            failed.append(function.__name__)
-            print(f"FAIL {function.__name__}")
-            for problem in problems:
-                print(f"  {problem}")
-        else:
-            passed += 1
-    print(f"{passed} passed, {len(failed)} failed")
-    return 1 if failed else 0
+    return run_suite(__doc__, "the built tonemill-preview or tonemill-preview.exe",
+                     [(function.__name__, None, function) for function in CASES], "tonemill-preview-e2e-")
 
 
 if __name__ == "__main__":
