@@ -14,19 +14,13 @@
 # see docs/performance.md. The runs happen in a fresh directory under
 # ${TMPDIR:-/tmp}.
 set -eu
-. "$(dirname "$0")/palette.sh"
+. "$(dirname "$0")/common.sh"
 build=$(cd "${1:-build-perf}" && pwd)
 rounds=${2:-20}
 starts=${3:-10}
 image_rounds=${4:-7}
-for program in tonemill-preview bench/png_baseline bench/spawn_timer; do
-    [ -x "$build/$program" ] || { echo "missing $build/$program: build with -DTONEMILL_BENCHMARKS=ON" >&2; exit 2; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tonemill-preview.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-trap 'exit 1' INT TERM HUP PIPE
-cd "$work"
+require_programs "$build" tonemill-preview bench/png_baseline bench/spawn_timer
+enter_scratch tonemill-preview
 write_palette_256 > palette.pal
 "$build/bench/png_baseline" image 4096 sheet.png
 "$build/tonemill-preview" -q palette.pal sheet.png

@@ -13,18 +13,12 @@
 # -DCMAKE_BUILD_TYPE=Release -DTONEMILL_BENCHMARKS=ON && cmake --build build-perf
 # The runs happen in a fresh directory under ${TMPDIR:-/tmp}.
 set -eu
-. "$(dirname "$0")/palette.sh"
+. "$(dirname "$0")/common.sh"
 build=$(cd "${1:-build-perf}" && pwd)
 rounds=${2:-30}
 starts=${3:-20}
-for program in tonemill bench/floor bench/floor_io bench/spawn_timer; do
-    [ -x "$build/$program" ] || { echo "missing $build/$program: build with -DTONEMILL_BENCHMARKS=ON" >&2; exit 2; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tonemill-startup.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-trap 'exit 1' INT TERM HUP PIPE
-cd "$work"
+require_programs "$build" tonemill bench/floor bench/floor_io bench/spawn_timer
+enter_scratch tonemill-startup
 write_palette_256 > palette.pal
 "$build/tonemill" palette.pal | tail -n 1
 
