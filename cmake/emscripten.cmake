@@ -7,7 +7,9 @@ include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 cmake_path(SET tonemill_deps NORMALIZE ${CMAKE_CURRENT_LIST_DIR}/../build-deps/wasm)
 list(PREPEND CMAKE_FIND_ROOT_PATH ${tonemill_deps})
 
-# emscripten leaves C++ exceptions off unless asked; the core catches
-# bad_alloc, and the preview's errors travel as exceptions.
-set(CMAKE_CXX_FLAGS_INIT -fexceptions)
-set(CMAKE_EXE_LINKER_FLAGS_INIT -fexceptions)
+# emscripten leaves C++ exceptions off unless asked, and the core catches
+# bad_alloc. WebAssembly's own exceptions, not emscripten's JavaScript ones:
+# those route every call that may throw through JavaScript, which made the
+# preview of a 4096 x 4096 image a quarter slower.
+set(CMAKE_CXX_FLAGS_INIT -fwasm-exceptions)
+set(CMAKE_EXE_LINKER_FLAGS_INIT -fwasm-exceptions)
