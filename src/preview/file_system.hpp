@@ -24,9 +24,9 @@ bool make_directories(const std::string& path);
 // string when it could not be written whole (nothing is left behind then).
 std::string write_beside(const std::string& path, std::string_view bytes);
 
-// Renames the file that write_beside made over path, replacing any file
-// there in one step; false when the system refuses.
-bool replace_with(const std::string& written, const std::string& path);
+// Replaces path with the file that write_beside made, in one step, whether
+// or not path exists; false when the system refuses.
+bool replace_with(const std::string& path, const std::string& written);
 
 // Removes a file that write_beside made and that is no longer wanted.
 void discard(const std::string& written);

@@ -65,7 +65,7 @@ std::string write_beside(const std::string& path, std::string_view bytes) {
     return std::string();
 }
 
-bool replace_with(const std::string& written, const std::string& path) {
+bool replace_with(const std::string& path, const std::string& written) {
     return ::rename(written.c_str(), path.c_str()) == 0;
 }
 

@@ -68,7 +68,7 @@ std::string write_beside(const std::string& path, std::string_view bytes) {
     return std::string();
 }
 
-bool replace_with(const std::string& written, const std::string& path) {
+bool replace_with(const std::string& path, const std::string& written) {
     // Unlike rename() in the C runtime, this replaces a file that exists.
     return MoveFileExA(written.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }

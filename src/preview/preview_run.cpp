@@ -98,7 +98,7 @@ std::string write_outputs(const std::vector<Output>& outputs) {
         written.push_back(name);
     }
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (!preview_fs::replace_with(written[i], outputs[i].path)) {
+        if (!preview_fs::replace_with(outputs[i].path, written[i])) {
             for (std::size_t j = i; j < written.size(); ++j) preview_fs::discard(written[j]);
             return "cannot write " + outputs[i].path;
         }

@@ -43,7 +43,7 @@ TEST_F(FileSystem, AWrittenFileReplacesTheOldOneInOneStep) {
     const std::string written = preview_fs::write_beside(path("out.png"), std::string("new\0bytes", 9));
     ASSERT_FALSE(written.empty());
     EXPECT_EQ("old", read("out.png"));  // untouched until the rename
-    ASSERT_TRUE(preview_fs::replace_with(written, path("out.png")));
+    ASSERT_TRUE(preview_fs::replace_with(path("out.png"), written));
     EXPECT_EQ(std::string("new\0bytes", 9), read("out.png"));
     EXPECT_EQ(std::vector<std::string>{"out.png"}, names());
 }
