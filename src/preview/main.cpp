@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     bool merged = false;
     for (const std::string& input : inputs) {
         const InputResult result = preview_input(input, settings);
-        if (!result.previewed) {
+        if (!result.error.empty()) {
             report_error(input, result.error);
             failed = true;
             continue;

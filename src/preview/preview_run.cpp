@@ -119,7 +119,6 @@ InputResult preview_rows(const std::string& input, const std::vector<PreviewRow>
         write_outputs({{output_path(input, settings.output_directory, ".encoded.pal"), encoded_palette_text(rows)},
                        {output_path(input, settings.output_directory, ".preview.png"), sheet}});
     if (!result.error.empty()) return result;
-    result.previewed = true;
     result.merged = !groups.empty();
     if (!settings.quiet) result.report = preview_table(rows, from_array);
     result.report += preview_summary(input, rows, from_array) + merge_lines(groups);
@@ -134,7 +133,6 @@ InputResult preview_image(const std::string& input, std::string_view bytes, cons
         result.error = write_outputs({{output_path(input, settings.output_directory, ".preview.png"), preview.png}});
     }
     if (!result.error.empty()) return result;
-    result.previewed = true;
     result.report = image_summary(input, preview);
     return result;
 }

@@ -19,9 +19,8 @@ struct PreviewSettings {
 };
 
 struct InputResult {
-    bool previewed = false;
+    std::string error;    // why the input gave no preview; empty when it gave one
     bool merged = false;  // distinct colours of a palette became one entry
-    std::string error;    // why the input gave no preview
     std::string report;   // the text for standard output
 };
 
