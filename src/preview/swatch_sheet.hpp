@@ -26,4 +26,4 @@ struct SwatchCell {
 Image swatch_sheet(const std::vector<SwatchCell>& cells, std::int32_t cell);
 
 // The width of the frame that marks a cell: an eighth of it, rounded down.
-std::int32_t mark_width(std::int32_t cell);
+std::int32_t frame_width(std::int32_t cell);
