@@ -43,7 +43,7 @@ std::string preview_table(const std::vector<PreviewRow>& rows, bool from_array) 
             text += formatted("%5d  0x%04X  ", static_cast<int>(i), static_cast<unsigned>(row.entry)) +
                     colour_text(row.encoded) + "\n";
         } else {
-            text += formatted("%5d  ", static_cast<int>(i)) + colour_text(row.colour) +
+            text += formatted("%5d  ", static_cast<int>(i)) + colour_text(row.given) +
                     formatted("  0x%04X  ", static_cast<unsigned>(row.entry)) + colour_text(row.encoded) +
                     formatted("  %5s\n", format_difference(row.difference).c_str());
         }
