@@ -14,7 +14,8 @@ struct Image {
     std::vector<std::uint8_t> rgba;
 };
 
-// How large an image the preview takes on: its memory grows with the pixels.
+// How large an image the preview takes on, checked against the header before
+// any pixel is decoded: the decoded image alone takes 4 bytes a pixel.
 struct ImageLimits {
     std::uint32_t longest_side = 32768;
     std::uint64_t most_pixels = std::uint64_t{1} << 26;  // 8192 x 8192, 256 MiB of RGBA
