@@ -36,5 +36,8 @@ bool has_png_signature(std::string_view bytes);
 DecodedImage decode_png(std::string_view bytes, const ImageLimits& limits);
 
 // An 8-bit PNG of the image: RGB when every pixel is opaque, RGBA otherwise.
-// Empty only when the library fails (out of memory).
+// Empty only when the library fails, and error then says why.
+std::string encode_png(Image image, std::string& error);
+
+// The same, for a caller that needs no reason.
 std::string encode_png(Image image);

@@ -12,7 +12,9 @@
 
 inline constexpr std::int32_t cells_per_row = 16;
 inline constexpr std::int32_t smallest_cell = 8;
-inline constexpr std::int32_t largest_cell = 1024;
+// A sheet of 256 cells stays within the 8192 x 8192 pixels that inputs are
+// held to.
+inline constexpr std::int32_t largest_cell = 512;
 
 struct SwatchCell {
     Colour upper;  // components 0..255
