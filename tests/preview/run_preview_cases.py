@@ -144,8 +144,8 @@ def read_png(data: bytes):
 
 # ------------------------------------------------------------------ checking
 
-def run(tool, args, cwd):
-    result = tool.run(args, cwd)
+def run(tool, args, cwd, **options):
+    result = tool.run(args, cwd, **options)
     result.out = result.stdout.decode("utf-8", "replace")
     result.err = result.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
     return result
@@ -565,6 +565,7 @@ def cell_sizes_in_decimal(tool, scratch):
 def system_reasons(tool, scratch):
     import resource
     shutil.copyfile(PALETTES[0], scratch / "dusk.pal")
+    shutil.copyfile(PALETTES[1], scratch / "harbour.pal")
     os.symlink("loop2", scratch / "loop1")
     os.symlink("loop1", scratch / "loop2")
     problems = []
@@ -577,13 +578,13 @@ def system_reasons(tool, scratch):
     # temporary file is removed.
     def no_file_bytes():
         resource.setrlimit(resource.RLIMIT_FSIZE, (0, resource.RLIM_INFINITY))
-    result = tool.run(["-q", "dusk.pal", "dusk.pal"], scratch, preexec_fn=no_file_bytes)
-    err = result.stderr.decode()
+    result = run(tool, ["-q", "dusk.pal", "harbour.pal"], scratch, preexec_fn=no_file_bytes)
     check_status(result, 1, problems)
-    expected = f"tonemill-preview: dusk.pal: cannot write dusk.encoded.pal: {os.strerror(errno.EFBIG)}\n"
-    if err != expected * 2:
-        problems.append(f"stderr {err!r}, expected {expected * 2!r}")
-    if names_in(scratch) != ["dusk.pal"]:
+    expected = "".join(f"tonemill-preview: {name}.pal: cannot write {name}.encoded.pal: {os.strerror(errno.EFBIG)}\n"
+                       for name in ("dusk", "harbour"))
+    if result.err != expected:
+        problems.append(f"stderr {result.err!r}, expected {expected!r}")
+    if names_in(scratch) != ["dusk.pal", "harbour.pal"]:
         problems.append(f"files {names_in(scratch)}")
     return problems
 
