@@ -228,10 +228,11 @@ bool make_directories(const std::string& path) {
         return false;
     }
     // Each parent in turn, then the directory itself. A drive ("C:") or a
-    // share cannot be made and is simply passed over.
+    // share cannot be made and is simply passed over; the ":" of a drive
+    // ends no directory to make ("C:" alone would make one named "C").
     DWORD failure = 0;
     for (std::size_t at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && !is_separator(path[at])) continue;
+        if (at < path.size() && path[at] != '/' && path[at] != '\\') continue;
         const std::string part = path.substr(0, at);
         if (path_kind(part) == PathKind::directory) continue;
         if (!CreateDirectoryA(part.c_str(), nullptr)) failure = GetLastError();
