@@ -101,8 +101,11 @@ TEST_F(OutputFiles, OutputsMayReplaceNoInputAndNoEarlierOutputOfTheRun) {
 }
 
 TEST_F(OutputFiles, AnyNameTheSystemTakesIsWrittenAndOnlyThen) {
-    // 255 bytes, the longest name; the temporary name is short whatever it is.
-    const std::string longest = std::string(255 - 12, 'n') + ".encoded.pal";
+    // The longest name: 255 bytes, and on Windows, whose ANSI calls take
+    // paths of up to 259 bytes, what fits after the directory. The temporary
+    // name is short whatever the output's name is.
+    const std::size_t most = platform::is_separator('\\') ? std::min<std::size_t>(255, 259 - path("").size()) : 255;
+    const std::string longest = std::string(most - 12, 'n') + ".encoded.pal";
     ASSERT_EQ("", write_outputs({{path(longest), "palette"}, {path("n.preview.png"), "sheet"}}));
     EXPECT_EQ("palette", read(longest));
     EXPECT_EQ((std::vector<std::string>{"n.preview.png", longest, "sub"}), names());

@@ -525,11 +525,12 @@ def outputs_that_collide(tool, scratch):
     return problems
 
 
-@case
+@case_on("posix")
 def names_up_to_the_longest_are_written(tool, scratch):
     problems = []
     # The output's name is 255 bytes, the longest a name can be; one more and
-    # the system's reason says so. Nothing else is left either way.
+    # the system's reason says so. Nothing else is left either way. (On
+    # Windows the whole path is held to 259 bytes, which the unit test meets.)
     for stem_length, status in ((255 - 12, 0), (256 - 12, 1)):
         with tempfile.TemporaryDirectory(dir=scratch) as row_directory:
             row = Path(row_directory)
