@@ -574,6 +574,16 @@ def system_reasons(tool, scratch):
     check_status(result, 1, problems)
     if result.err != f"tonemill-preview: loop1: {os.strerror(errno.ELOOP)}\n":
         problems.append(f"stderr {result.err!r}")
+    # A directory that may not be searched; root searches any, so only others see it.
+    if os.geteuid() != 0:
+        (scratch / "locked").mkdir()
+        shutil.copyfile(PALETTES[0], scratch / "locked" / "dusk.pal")
+        os.chmod(scratch / "locked", 0)
+        result = run(tool, ["locked/dusk.pal"], scratch)
+        os.chmod(scratch / "locked", 0o755)
+        shutil.rmtree(scratch / "locked")
+        if result.err != f"tonemill-preview: locked/dusk.pal: {os.strerror(errno.EACCES)}\n":
+            problems.append(f"stderr {result.err!r}")
 
     # Past the file-size limit the write fails, the process goes on and the
     # temporary file is removed.
