@@ -8,11 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/palette_reader.hpp"
 #include "driver/run.hpp"
 #include "platform/platform.hpp"
 #include "preview/array_file.hpp"
-#include "preview/image_preview.hpp"
 #include "preview/palette_preview.hpp"
 #include "preview/preview_run.hpp"
 #include "preview/report.hpp"
@@ -48,11 +46,12 @@ private:
     std::vector<std::string> names_;
 };
 
-void write_file(const std::string& path, const std::string& bytes) {
+// False when no file of that name can be made (an empty name, a slash in it).
+bool write_file(const std::string& path, const std::string& bytes) {
     const platform::Handle file = platform::create_for_writing(path);
-    if (file == platform::no_handle) return;
-    platform::write_all(file, bytes.data(), bytes.size());
-    platform::close_file(file);
+    if (file == platform::no_handle) return false;
+    const bool written = platform::write_all(file, bytes.data(), bytes.size());
+    return platform::close_file(file) && written;
 }
 
 std::string read_file(const std::string& path) {
@@ -69,25 +68,6 @@ std::string read_file(const std::string& path) {
     platform::close_file(file);
     bytes.resize(filled);
     return bytes;
-}
-
-// The colours through tonemill's own reader, as the preview reads a palette;
-// the header's rejections as errors.
-std::vector<Colour> read_palette(const std::string& path, std::string& error) {
-    const std::int32_t number = file_free_number();
-    file_open(path, FileMode::input, number);
-    String line;
-    const std::int32_t count = read_palette_header(number, line);
-    std::vector<Colour> colours;
-    if (count == header_rejected) {
-        error = unknown_input_message;
-    } else if (count == count_rejected) {
-        error = count_rejected_message;
-    } else {
-        for (std::int32_t i = 0; i < count; ++i) colours.push_back(read_palette_colour(number, line));
-    }
-    file_close(number);
-    return colours;
 }
 
 std::string without_line_end(std::string line) {
@@ -111,23 +91,23 @@ std::string entry_text(std::int32_t entry) {
     return text;
 }
 
-void preview_rows(const std::string& file_name, const std::vector<PreviewRow>& rows, bool from_array,
-                  std::int32_t cell, WebPreview& result) {
+// What the input is, by the preview's own tests of its content; an error
+// leaves the library's kind at its default, so the page learns it here.
+std::string kind_of(const std::string& bytes) {
+    if (has_png_signature(bytes)) return "image";
+    if (looks_like_array_text(bytes)) return "array";
+    return "palette";
+}
+
+// The summary, merge lines, table cells and swatch pixels of a palette or an
+// array file, from the preview's rows by the preview's own functions.
+void show_rows(const std::string& file_name, const std::vector<PreviewRow>& rows, bool from_array,
+               std::int32_t cell, WebPreview& result) {
     const std::vector<MergeGroup> groups = merge_groups(rows);
+    result.summary = without_line_end(preview_summary(file_name, rows, from_array));
+    result.merges = lines_of(merge_lines(groups));
     result.sheet = swatch_sheet(swatch_cells(rows, groups), cell);
-    const std::string sheet_png = encode_png(result.sheet);
-    if (sheet_png.empty()) {
-        result.error = "out of memory while drawing the swatch sheet";
-        return;
-    }
     result.has_sheet = true;
-    result.outputs = {{stem_of(file_name) + ".encoded.pal", encoded_palette_text(rows)},
-                      {stem_of(file_name) + ".preview.png", sheet_png}};
-    const std::string summary = preview_summary(file_name, rows, from_array);
-    const std::string merges = merge_lines(groups);
-    result.report = preview_table(rows, from_array) + summary + merges;
-    result.summary = without_line_end(summary);
-    result.merges = lines_of(merges);
 
     std::vector<bool> merged(rows.size(), false);
     for (const MergeGroup& group : groups) {
@@ -135,55 +115,43 @@ void preview_rows(const std::string& file_name, const std::vector<PreviewRow>& r
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const PreviewRow& row = rows[i];
-        result.rows.push_back({static_cast<std::int32_t>(i), row.colour, entry_text(row.entry), row.encoded,
+        result.rows.push_back({static_cast<std::int32_t>(i), row.given, entry_text(row.entry), row.encoded,
                                format_difference(row.difference), merged[i]});
     }
 }
 
-void preview_image(const std::string& file_name, const std::string& bytes, WebPreview& result) {
+// The pixels to show, decoded from the very bytes of the input and of the
+// output.
+void show_image(const std::string& bytes, const std::string& output_png, WebPreview& result) {
     const ImageLimits limits;
-    const ImagePreview preview = preview_png(bytes, limits);
-    if (!preview.error.empty()) {
-        result.error = preview.error;
-        return;
-    }
-    // The pixels to show, decoded from the very bytes of the input and of the
-    // output.
     result.before = decode_png(bytes, limits).image;
-    result.after = decode_png(preview.png, limits).image;
+    result.after = decode_png(output_png, limits).image;
     result.has_image = true;
-    result.report = image_summary(file_name, preview);
     result.summary = without_line_end(result.report);
-    result.outputs = {{stem_of(file_name) + ".preview.png", preview.png}};
 }
 
 void preview_content(const std::string& file_name, const std::string& bytes, std::int32_t cell,
                      WebPreview& result) {
-    if (has_png_signature(bytes)) {
-        result.kind = "image";
-        preview_image(file_name, bytes, result);
-        return;
-    }
-    if (looks_like_array_text(bytes)) {
-        result.kind = "array";
-        const ArrayFile array = read_array_text(bytes);
-        if (array.error_line != 0) {
-            result.error = "line " + std::to_string(array.error_line) + ": " + array.error;
-            return;
-        }
-        preview_rows(file_name, rows_of_entries(array.entries), true, cell, result);
-        return;
-    }
-    // The palette reader reads a file through the core's file table.
+    // The preview reads its input by name, and names its outputs and its
+    // summary after it.
     ScratchDirectory directory;
-    const std::string input = "palette";
-    directory.add(input);
-    write_file(input, bytes);
-    const std::vector<Colour> colours = read_palette(input, result.error);
-    if (result.error == unknown_input_message) return;
-    result.kind = "palette";
-    if (!result.error.empty()) return;
-    preview_rows(file_name, rows_of_palette(colours), false, cell, result);
+    directory.add(file_name);
+    const bool written = write_file(file_name, bytes);
+    PreviewSettings settings;
+    settings.cell = cell;
+    const InputPreview preview = preview_input(file_name, settings);
+    result.error = preview.error;
+    if (!written || preview.error == unknown_input_message) return;
+    result.kind = kind_of(bytes);
+    if (!preview.error.empty()) return;
+
+    result.report = preview.report;
+    for (const OutputFile& output : preview.outputs) result.outputs.push_back({output.path, output.bytes});
+    if (preview.kind == InputKind::image) {
+        show_image(bytes, preview.outputs.front().bytes, result);
+    } else {
+        show_rows(file_name, preview.rows, preview.kind == InputKind::array_file, cell, result);
+    }
 }
 
 }  // namespace
@@ -233,6 +201,8 @@ WebPreview web_preview(const std::string& file_name, const std::string& bytes, s
                            std::to_string(largest_cell) + " pixels";
             return result;
         }
+        // The preview refuses such a file before reading it, with these words;
+        // here the bytes need not go into a file first.
         const std::uint64_t most_bytes = web_most_input_bytes();
         if (bytes.size() > most_bytes) {
             result.error = "the file has " + std::to_string(bytes.size()) + " bytes, more than the " +
