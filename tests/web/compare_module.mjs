@@ -92,6 +92,11 @@ function comparePreview(M, name, bytes, cell, fail) {
                 if (fs.existsSync(file) && !same(output.bytes, fs.readFileSync(file))) fail(`${output.name} differs`);
             }
             if (!result.report.includes(`${result.summary}\n`)) fail('summary is not a line of the report');
+            // paletteText writes the encoded palette with the preview's own writer.
+            const encoded = result.outputs.find((output) => output.name.endsWith('.encoded.pal'));
+            if (encoded && !same(M.paletteText(result.rows.map((row) => row.encoded)), encoded.bytes)) {
+                fail('paletteText of the encoded colours differs from the encoded palette');
+            }
         } else {
             if (run.status !== 1) fail(`tonemill-preview gave status ${run.status}, the module "${result.error}"`);
             const expected = `tonemill-preview: ${name}: ${result.error}\n`;
