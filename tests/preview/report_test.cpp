@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "preview/colour_difference.hpp"
+#include "fit/colour_difference.hpp"
 #include "preview/preview_run.hpp"
 
 namespace {

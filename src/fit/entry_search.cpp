@@ -1,0 +1,150 @@
+#include "fit/entry_search.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// CIEDE2000's weight of the lightness difference at mean lightness L.
+double lightness_weight(double lightness) {
+    const double offset = (lightness - 50) * (lightness - 50);
+    return 1 + 0.015 * offset / std::sqrt(20 + offset);
+}
+
+// Each 8-bit sRGB value brought to linear light.
+std::array<double, 256> linear_table() {
+    std::array<double, 256> table{};
+    for (std::size_t value = 0; value < table.size(); ++value) {
+        const double c = static_cast<double>(value) / 255;
+        table[value] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return table;
+}
+
+// CIELAB's f: cube root above the linear part.
+double lab_curve(double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (t * 24389 / 27 + 16) / 116; }
+
+Lab estimated_lab(const Colour& colour, bool with_chroma) {
+    static const std::array<double, 256> linear = linear_table();
+    const auto at = [](std::int32_t value) { return linear[static_cast<std::size_t>(std::clamp(value, 0, 255))]; };
+    const double r = at(colour.red), g = at(colour.green), b = at(colour.blue);
+    const double fy = lab_curve(0.2225045 * r + 0.7168786 * g + 0.0606169 * b);
+    Lab lab{116 * fy - 16, 0, 0};
+    if (!with_chroma) return lab;
+    const double fx = lab_curve((0.4360747 * r + 0.3850649 * g + 0.1430804 * b) / 0.9642);
+    const double fz = lab_curve((0.0139322 * r + 0.0971045 * g + 0.7141733 * b) / 0.8249);
+    lab.a = 500 * (fx - fy);
+    lab.b = 200 * (fy - fz);
+    return lab;
+}
+
+// One colour at a time: converting the neighbours of an entry in the same
+// call would mostly convert entries that the bounds pass over.
+void fill_lab(EntryPool& pool, std::size_t place) {
+    pool.lab[place] = lab_colours({pool.encoded[place]}).front();
+    pool.has_lab[place] = 1;
+}
+
+}  // namespace
+
+double estimated_lightness(const Colour& colour) {
+    return estimated_lab(colour, false).lightness;
+}
+
+Lab estimated_lab(const Colour& colour) { return estimated_lab(colour, true); }
+
+double least_difference(const Lab& first, const Lab& second) {
+    const double lightness = std::max(0.0, std::fabs(first.lightness - second.lightness) - lightness_margin);
+    const double weight = lightness_weight((first.lightness + second.lightness) / 2) * 1.001;
+    const double da = first.a - second.a;
+    const double db = first.b - second.b;
+    const double apart = std::max(0.0, std::sqrt(da * da + db * db) - 2 * chroma_margin);
+    // S_C and S_H are at most 1 + 0.045 C', and C' at most 1.5 C; a* grows
+    // by the same factor in both colours, so |da' db| >= |da db|.
+    const double chroma = std::hypot(first.a, first.b) + std::hypot(second.a, second.b) + 2 * chroma_margin;
+    const double chroma_weight = 1 + 0.03375 * chroma;
+    // The rotation term takes at most sin 60 degrees of the two terms' sum.
+    const double share = 0.1339;
+    const double squared = (lightness / weight) * (lightness / weight) + share * (apart / chroma_weight) * (apart / chroma_weight);
+    return std::sqrt(squared) * (1 - 1e-9);
+}
+
+EntryPool entry_pool(const std::vector<std::int32_t>& entries) {
+    std::vector<std::pair<double, std::int32_t>> order;
+    order.reserve(entries.size());
+    for (const std::int32_t entry : entries) order.emplace_back(estimated_lightness(decode_entry(entry)), entry);
+    std::sort(order.begin(), order.end());
+    EntryPool pool;
+    for (const auto& [lightness, entry] : order) {
+        pool.entries.push_back(entry);
+        pool.encoded.push_back(decode_entry(entry));
+        pool.lightness.push_back(lightness);
+    }
+    pool.estimate.resize(entries.size());
+    pool.has_estimate.assign(entries.size(), 0);
+    pool.lab.resize(entries.size());
+    pool.has_lab.assign(entries.size(), 0);
+    return pool;
+}
+
+std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::size_t count,
+                                       const std::vector<char>& taken) {
+    const auto nearer = [&pool](const Candidate& a, const Candidate& b) {
+        return a.cost < b.cost || (a.cost == b.cost && pool.entries[a.place] < pool.entries[b.place]);
+    };
+    // The best so far, farthest on top.
+    std::vector<Candidate> best;
+    if (count == 0) return best;
+    const double target = wanted.lightness;
+    std::size_t up = static_cast<std::size_t>(
+        std::lower_bound(pool.lightness.begin(), pool.lightness.end(), target) - pool.lightness.begin());
+    std::size_t down = up;  // the next place below is down - 1
+    bool up_open = up < pool.entries.size();
+    bool down_open = down > 0;
+    // No entry beyond a side's next place is nearer than this: its L* lies at
+    // least the estimate's distance less the margin away, and the bound grows
+    // with that distance faster than S_L does. The small factor covers S_L's
+    // change across the margin and the rounding of the costs.
+    const auto bound = [&](std::size_t place) {
+        const double distance = std::max(0.0, std::fabs(pool.lightness[place] - target) - lightness_margin);
+        return distance / (lightness_weight((pool.lightness[place] + target) / 2) * 1.001) - 1e-9;
+    };
+    while (up_open || down_open) {
+        bool go_up = up_open;
+        if (up_open && down_open) {
+            go_up = pool.lightness[up] - target <= target - pool.lightness[down - 1];
+        }
+        const std::size_t place = go_up ? up : down - 1;
+        if (best.size() == count && bound(place) > best.front().cost) {
+            (go_up ? up_open : down_open) = false;
+            continue;
+        }
+        if (go_up) {
+            up_open = ++up < pool.entries.size();
+        } else {
+            down_open = --down > 0;
+        }
+        if (taken[place]) continue;
+        if (best.size() == count) {
+            if (!pool.has_estimate[place]) {
+                pool.estimate[place] = estimated_lab(pool.encoded[place]);
+                pool.has_estimate[place] = 1;
+            }
+            if (least_difference(wanted, pool.estimate[place]) > best.front().cost) continue;
+        }
+        if (!pool.has_lab[place]) fill_lab(pool, place);
+        const Candidate candidate{place, lab_difference(wanted, pool.lab[place])};
+        if (best.size() < count) {
+            best.push_back(candidate);
+            std::push_heap(best.begin(), best.end(), nearer);
+        } else if (nearer(candidate, best.front())) {
+            std::pop_heap(best.begin(), best.end(), nearer);
+            best.back() = candidate;
+            std::push_heap(best.begin(), best.end(), nearer);
+        }
+    }
+    std::sort_heap(best.begin(), best.end(), nearer);
+    return best;
+}
