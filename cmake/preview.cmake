@@ -57,6 +57,7 @@ add_library(tonemill_preview_lib STATIC
   src/preview/swatch_sheet.cpp
   src/preview/image_preview.cpp
   src/preview/report.cpp
+  src/preview/fit_report.cpp
   src/preview/preview_run.cpp
 )
 if(WIN32)
