@@ -26,11 +26,26 @@ std::array<double, 256> linear_table() {
 // CIELAB's f: cube root above the linear part.
 double lab_curve(double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (t * 24389 / 27 + 16) / 116; }
 
+double lightness_of(double luminance) { return 116 * lab_curve(luminance) - 16; }
+
+// The inverse of lightness_of.
+double luminance_of(double lightness) {
+    const double f = (lightness + 16) / 116;
+    return f > 6.0 / 29 ? f * f * f : lightness * 27 / 24389;
+}
+
+double linear(std::int32_t value) {
+    static const std::array<double, 256> table = linear_table();
+    return table[static_cast<std::size_t>(std::clamp(value, 0, 255))];
+}
+
+double estimated_luminance(const Colour& colour) {
+    return 0.2225045 * linear(colour.red) + 0.7168786 * linear(colour.green) + 0.0606169 * linear(colour.blue);
+}
+
 Lab estimated_lab(const Colour& colour, bool with_chroma) {
-    static const std::array<double, 256> linear = linear_table();
-    const auto at = [](std::int32_t value) { return linear[static_cast<std::size_t>(std::clamp(value, 0, 255))]; };
-    const double r = at(colour.red), g = at(colour.green), b = at(colour.blue);
-    const double fy = lab_curve(0.2225045 * r + 0.7168786 * g + 0.0606169 * b);
+    const double r = linear(colour.red), g = linear(colour.green), b = linear(colour.blue);
+    const double fy = lab_curve(estimated_luminance(colour));
     Lab lab{116 * fy - 16, 0, 0};
     if (!with_chroma) return lab;
     const double fx = lab_curve((0.4360747 * r + 0.3850649 * g + 0.1430804 * b) / 0.9642);
@@ -63,7 +78,8 @@ double least_difference(const Lab& first, const Lab& second) {
     const double apart = std::max(0.0, std::sqrt(da * da + db * db) - 2 * chroma_margin);
     // S_C and S_H are at most 1 + 0.045 C', and C' at most 1.5 C; a* grows
     // by the same factor in both colours, so |da' db| >= |da db|.
-    const double chroma = std::hypot(first.a, first.b) + std::hypot(second.a, second.b) + 2 * chroma_margin;
+    const double chroma = std::sqrt(first.a * first.a + first.b * first.b) +
+                          std::sqrt(second.a * second.a + second.b * second.b) + 2 * chroma_margin;
     const double chroma_weight = 1 + 0.03375 * chroma;
     // The rotation term takes at most sin 60 degrees of the two terms' sum.
     const double share = 0.1339;
@@ -74,13 +90,35 @@ double least_difference(const Lab& first, const Lab& second) {
 EntryPool entry_pool(const std::vector<std::int32_t>& entries) {
     std::vector<std::pair<double, std::int32_t>> order;
     order.reserve(entries.size());
-    for (const std::int32_t entry : entries) order.emplace_back(estimated_lightness(decode_entry(entry)), entry);
-    std::sort(order.begin(), order.end());
+    std::vector<Colour> encoded(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        encoded[i] = decode_entry(entries[i]);
+        order.emplace_back(estimated_luminance(encoded[i]), static_cast<std::int32_t>(i));
+    }
+    // Into buckets of luminance first, then each into place: faster than a
+    // full sort at a time that every fit pays.
+    constexpr std::size_t buckets = 4096;
+    const auto bucket_of = [](double luminance) {
+        return std::min(buckets - 1, static_cast<std::size_t>(std::max(0.0, luminance) * buckets));
+    };
+    std::vector<std::size_t> starts(buckets + 1, 0);
+    for (const auto& item : order) ++starts[bucket_of(item.first) + 1];
+    for (std::size_t b = 0; b < buckets; ++b) starts[b + 1] += starts[b];
+    std::vector<std::pair<double, std::int32_t>> sorted(order.size());
+    for (const auto& item : order) sorted[starts[bucket_of(item.first)]++] = item;
+    const auto before = [&entries](const std::pair<double, std::int32_t>& a, const std::pair<double, std::int32_t>& b) {
+        return a.first < b.first || (a.first == b.first && entries[static_cast<std::size_t>(a.second)] <
+                                                               entries[static_cast<std::size_t>(b.second)]);
+    };
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        for (std::size_t j = i; j > 0 && before(sorted[j], sorted[j - 1]); --j) std::swap(sorted[j], sorted[j - 1]);
+    }
     EntryPool pool;
-    for (const auto& [lightness, entry] : order) {
-        pool.entries.push_back(entry);
-        pool.encoded.push_back(decode_entry(entry));
-        pool.lightness.push_back(lightness);
+    pool.entries.reserve(entries.size());
+    for (const auto& [luminance, index] : sorted) {
+        pool.entries.push_back(entries[static_cast<std::size_t>(index)]);
+        pool.encoded.push_back(encoded[static_cast<std::size_t>(index)]);
+        pool.luminance.push_back(luminance);
     }
     pool.estimate.resize(entries.size());
     pool.has_estimate.assign(entries.size(), 0);
@@ -99,7 +137,7 @@ std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::
     if (count == 0) return best;
     const double target = wanted.lightness;
     std::size_t up = static_cast<std::size_t>(
-        std::lower_bound(pool.lightness.begin(), pool.lightness.end(), target) - pool.lightness.begin());
+        std::lower_bound(pool.luminance.begin(), pool.luminance.end(), luminance_of(target)) - pool.luminance.begin());
     std::size_t down = up;  // the next place below is down - 1
     bool up_open = up < pool.entries.size();
     bool down_open = down > 0;
@@ -107,14 +145,15 @@ std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::
     // least the estimate's distance less the margin away, and the bound grows
     // with that distance faster than S_L does. The small factor covers S_L's
     // change across the margin and the rounding of the costs.
+    const auto lightness = [&pool](std::size_t place) { return lightness_of(pool.luminance[place]); };
     const auto bound = [&](std::size_t place) {
-        const double distance = std::max(0.0, std::fabs(pool.lightness[place] - target) - lightness_margin);
-        return distance / (lightness_weight((pool.lightness[place] + target) / 2) * 1.001) - 1e-9;
+        const double distance = std::max(0.0, std::fabs(lightness(place) - target) - lightness_margin);
+        return distance / (lightness_weight((lightness(place) + target) / 2) * 1.001) - 1e-9;
     };
     while (up_open || down_open) {
         bool go_up = up_open;
         if (up_open && down_open) {
-            go_up = pool.lightness[up] - target <= target - pool.lightness[down - 1];
+            go_up = pool.luminance[up] - luminance_of(target) <= luminance_of(target) - pool.luminance[down - 1];
         }
         const std::size_t place = go_up ? up : down - 1;
         if (best.size() == count && bound(place) > best.front().cost) {

@@ -16,9 +16,12 @@
 // The entries a fit chooses among. Their CIELAB colours are worked out only
 // when a search reaches them, and kept for later searches.
 struct EntryPool {
-    std::vector<std::int32_t> entries;  // in order of estimated lightness
-    std::vector<Colour> encoded;        // decode_entry of each
-    std::vector<double> lightness;      // estimated L*
+    // In order of estimated luminance, which is the order of estimated L*:
+    // the luminance costs no cube root, and a search works out L* only for
+    // the entries it reaches.
+    std::vector<std::int32_t> entries;
+    std::vector<Colour> encoded;    // decode_entry of each
+    std::vector<double> luminance;  // estimated relative luminance
     std::vector<Lab> estimate;          // estimated CIELAB, once a search reaches the entry
     std::vector<char> has_estimate;
     std::vector<Lab> lab;

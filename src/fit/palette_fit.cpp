@@ -29,7 +29,9 @@ Colour clamped(const Colour& colour) {
 EntryPool& reachable_pool() {
     static EntryPool pool = [] {
         std::vector<std::int32_t> entries;
-        for (const ReachableEntry& item : reachable_entries()) entries.push_back(item.entry);
+        for (std::int32_t entry = 0; entry <= 0xFFFF; ++entry) {
+            if (is_reachable(entry)) entries.push_back(entry);
+        }
         return entry_pool(entries);
     }();
     return pool;
@@ -77,13 +79,6 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
         }
         return assigned;
     }
-}
-
-Colour reachable_colour(std::int32_t entry) {
-    const std::vector<ReachableEntry>& table = reachable_entries();
-    const auto found = std::lower_bound(table.begin(), table.end(), entry,
-                                        [](const ReachableEntry& item, std::int32_t e) { return item.entry < e; });
-    return found != table.end() && found->entry == entry ? found->colour : decode_entry(entry);
 }
 
 PaletteFit fit_palette(const std::vector<Colour>& colours, const std::vector<bool>& kept) {

@@ -29,6 +29,3 @@ PaletteFit fit_palette(const std::vector<Colour>& colours, const std::vector<boo
 // its own in the pool, none of those marked taken, at the least total cost.
 // The pool must have more untaken places than there are colours.
 std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& wanted, const std::vector<char>& taken);
-
-// The colour that stands for a reachable entry in a palette.
-Colour reachable_colour(std::int32_t entry);

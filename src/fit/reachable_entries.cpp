@@ -1,6 +1,8 @@
 #include "fit/reachable_entries.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -12,18 +14,8 @@ std::int32_t offset_of(std::uint32_t packed, int shift) {
 
 std::vector<ReachableEntry> unpack_table() {
     std::vector<ReachableEntry> entries;
-    std::size_t next_offset = 0;
     for (std::int32_t entry = 0; entry <= 0xFFFF; ++entry) {
-        if (!is_reachable(entry)) continue;
-        Colour colour = decode_entry(entry);
-        constexpr std::size_t offset_count = sizeof colour_offsets / sizeof colour_offsets[0];
-        if (next_offset < offset_count && static_cast<std::int32_t>(colour_offsets[next_offset] >> 16) == entry) {
-            const std::uint32_t packed = colour_offsets[next_offset++];
-            colour.red += offset_of(packed, 10);
-            colour.green += offset_of(packed, 5);
-            colour.blue += offset_of(packed, 0);
-        }
-        entries.push_back({entry, colour});
+        if (is_reachable(entry)) entries.push_back({entry, reachable_colour(entry)});
     }
     return entries;
 }
@@ -38,4 +30,16 @@ const std::vector<ReachableEntry>& reachable_entries() {
 bool is_reachable(std::int32_t entry) {
     if (entry < 0 || entry > 0xFFFF) return false;
     return (reachable_bits[entry / 64] >> (entry % 64) & 1) != 0;
+}
+
+Colour reachable_colour(std::int32_t entry) {
+    Colour colour = decode_entry(entry);
+    const auto found = std::lower_bound(std::begin(colour_offsets), std::end(colour_offsets),
+                                        static_cast<std::uint32_t>(entry) << 16);
+    if (found != std::end(colour_offsets) && static_cast<std::int32_t>(*found >> 16) == entry) {
+        colour.red += offset_of(*found, 10);
+        colour.green += offset_of(*found, 5);
+        colour.blue += offset_of(*found, 0);
+    }
+    return colour;
 }

@@ -22,3 +22,6 @@ const std::vector<ReachableEntry>& reachable_entries();
 
 // Whether some colour in the 0..255 cube packs to entry.
 bool is_reachable(std::int32_t entry);
+
+// The colour of a reachable entry, without making the whole list.
+Colour reachable_colour(std::int32_t entry);
