@@ -58,6 +58,7 @@ add_library(tonemill_preview_lib STATIC
   src/preview/image_preview.cpp
   src/preview/report.cpp
   src/preview/fit_report.cpp
+  src/preview/keep_list.cpp
   src/preview/preview_run.cpp
 )
 if(WIN32)
