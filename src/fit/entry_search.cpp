@@ -73,18 +73,30 @@ Lab estimated_lab(const Colour& colour) { return estimated_lab(colour, true); }
 double least_difference(const Lab& first, const Lab& second) {
     const double lightness = std::max(0.0, std::fabs(first.lightness - second.lightness) - lightness_margin);
     const double weight = lightness_weight((first.lightness + second.lightness) / 2) * 1.001;
-    const double da = first.a - second.a;
-    const double db = first.b - second.b;
-    const double apart = std::max(0.0, std::sqrt(da * da + db * db) - 2 * chroma_margin);
-    // S_C and S_H are at most 1 + 0.045 C', and C' at most 1.5 C; a* grows
-    // by the same factor in both colours, so |da' db| >= |da db|.
-    const double chroma = std::sqrt(first.a * first.a + first.b * first.b) +
-                          std::sqrt(second.a * second.a + second.b * second.b) + 2 * chroma_margin;
-    const double chroma_weight = 1 + 0.03375 * chroma;
-    // The rotation term takes at most sin 60 degrees of the two terms' sum.
-    const double share = 0.1339;
-    const double squared = (lightness / weight) * (lightness / weight) + share * (apart / chroma_weight) * (apart / chroma_weight);
-    return std::sqrt(squared) * (1 - 1e-9);
+    const double da = std::max(0.0, std::fabs(first.a - second.a) - 2 * chroma_margin);
+    const double db = std::max(0.0, std::fabs(first.b - second.b) - 2 * chroma_margin);
+    // The most that C', the mean chroma after a* is stretched by 1 + G, can
+    // be: G is at most its value at the least mean chroma C*.
+    const double chroma_first = std::sqrt(first.a * first.a + first.b * first.b);
+    const double chroma_second = std::sqrt(second.a * second.a + second.b * second.b);
+    const double margin = 2 * chroma_margin;
+    const double least_mean = std::max(0.0, (chroma_first + chroma_second) / 2 - margin);
+    const double most_mean = (chroma_first + chroma_second) / 2 + margin;
+    const auto seventh = [](double c) { return c * c * c * c * c * c * c; };
+    const double twenty_five = 6103515625.0;  // 25 to the 7th
+    const double most_stretch = 1.5 - 0.5 * std::sqrt(seventh(least_mean) / (seventh(least_mean) + twenty_five));
+    const double most_mean_prime = most_stretch * most_mean;
+    // S_C = 1 + 0.045 C' and S_H = 1 + 0.015 C' T with T below 1.93: S_C
+    // bounds both.
+    const double chroma_weight = 1 + 0.045 * most_mean_prime;
+    // The rotation term takes at most R_C sin 60 degrees of the two terms'
+    // sum, R_C growing with C'.
+    const double rotation = 2 * std::sqrt(seventh(most_mean_prime) / (seventh(most_mean_prime) + twenty_five));
+    const double share = 1 - rotation * 0.8660255 / 2;
+    // da' = (1 + G) da with G >= 0, and dC'^2 + dH'^2 = da'^2 + db^2.
+    const double apart = (da * da + db * db) / (chroma_weight * chroma_weight);
+    const double squared = (lightness / weight) * (lightness / weight) + share * apart;
+    return std::sqrt(squared) * (1 - 1e-6);
 }
 
 EntryPool entry_pool(const std::vector<std::int32_t>& entries) {
@@ -96,10 +108,11 @@ EntryPool entry_pool(const std::vector<std::int32_t>& entries) {
         order.emplace_back(estimated_luminance(encoded[i]), static_cast<std::int32_t>(i));
     }
     // Into buckets of luminance first, then each into place: faster than a
-    // full sort at a time that every fit pays.
-    constexpr std::size_t buckets = 4096;
+    // full sort at a time that every fit pays. Buckets even in the square
+    // root of the luminance hold about as many entries each, as L* does.
+    constexpr std::size_t buckets = 8192;
     const auto bucket_of = [](double luminance) {
-        return std::min(buckets - 1, static_cast<std::size_t>(std::max(0.0, luminance) * buckets));
+        return std::min(buckets - 1, static_cast<std::size_t>(std::sqrt(std::max(0.0, luminance)) * buckets));
     };
     std::vector<std::size_t> starts(buckets + 1, 0);
     for (const auto& item : order) ++starts[bucket_of(item.first) + 1];
