@@ -62,23 +62,14 @@ void fill_lab(EntryPool& pool, std::size_t place) {
     pool.has_lab[place] = 1;
 }
 
-}  // namespace
-
-double estimated_lightness(const Colour& colour) {
-    return estimated_lab(colour, false).lightness;
-}
-
-Lab estimated_lab(const Colour& colour) { return estimated_lab(colour, true); }
-
-double least_difference(const Lab& first, const Lab& second) {
+// least_difference with both colours' C*ab given.
+double bounded_difference(const Lab& first, double chroma_first, const Lab& second, double chroma_second) {
     const double lightness = std::max(0.0, std::fabs(first.lightness - second.lightness) - lightness_margin);
     const double weight = lightness_weight((first.lightness + second.lightness) / 2) * 1.001;
     const double da = std::max(0.0, std::fabs(first.a - second.a) - 2 * chroma_margin);
     const double db = std::max(0.0, std::fabs(first.b - second.b) - 2 * chroma_margin);
     // The most that C', the mean chroma after a* is stretched by 1 + G, can
     // be: G is at most its value at the least mean chroma C*.
-    const double chroma_first = std::sqrt(first.a * first.a + first.b * first.b);
-    const double chroma_second = std::sqrt(second.a * second.a + second.b * second.b);
     const double margin = 2 * chroma_margin;
     const double least_mean = std::max(0.0, (chroma_first + chroma_second) / 2 - margin);
     const double most_mean = (chroma_first + chroma_second) / 2 + margin;
@@ -97,6 +88,19 @@ double least_difference(const Lab& first, const Lab& second) {
     const double apart = (da * da + db * db) / (chroma_weight * chroma_weight);
     const double squared = (lightness / weight) * (lightness / weight) + share * apart;
     return std::sqrt(squared) * (1 - 1e-6);
+}
+
+}  // namespace
+
+double estimated_lightness(const Colour& colour) {
+    return estimated_lab(colour, false).lightness;
+}
+
+Lab estimated_lab(const Colour& colour) { return estimated_lab(colour, true); }
+
+double least_difference(const Lab& first, const Lab& second) {
+    return bounded_difference(first, std::sqrt(first.a * first.a + first.b * first.b), second,
+                              std::sqrt(second.a * second.a + second.b * second.b));
 }
 
 EntryPool entry_pool(const std::vector<std::int32_t>& entries) {
@@ -134,6 +138,7 @@ EntryPool entry_pool(const std::vector<std::int32_t>& entries) {
         pool.luminance.push_back(luminance);
     }
     pool.estimate.resize(entries.size());
+    pool.estimate_chroma.resize(entries.size());
     pool.has_estimate.assign(entries.size(), 0);
     pool.lab.resize(entries.size());
     pool.has_lab.assign(entries.size(), 0);
@@ -149,6 +154,7 @@ std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::
     std::vector<Candidate> best;
     if (count == 0) return best;
     const double target = wanted.lightness;
+    const double wanted_chroma = std::sqrt(wanted.a * wanted.a + wanted.b * wanted.b);
     std::size_t up = static_cast<std::size_t>(
         std::lower_bound(pool.luminance.begin(), pool.luminance.end(), luminance_of(target)) - pool.luminance.begin());
     std::size_t down = up;  // the next place below is down - 1
@@ -181,10 +187,14 @@ std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::
         if (taken[place]) continue;
         if (best.size() == count) {
             if (!pool.has_estimate[place]) {
-                pool.estimate[place] = estimated_lab(pool.encoded[place]);
+                const Lab estimate = estimated_lab(pool.encoded[place]);
+                pool.estimate[place] = estimate;
+                pool.estimate_chroma[place] = std::sqrt(estimate.a * estimate.a + estimate.b * estimate.b);
                 pool.has_estimate[place] = 1;
             }
-            if (least_difference(wanted, pool.estimate[place]) > best.front().cost) continue;
+            const double bound =
+                bounded_difference(wanted, wanted_chroma, pool.estimate[place], pool.estimate_chroma[place]);
+            if (bound > best.front().cost) continue;
         }
         if (!pool.has_lab[place]) fill_lab(pool, place);
         const Candidate candidate{place, lab_difference(wanted, pool.lab[place])};

@@ -23,6 +23,7 @@ struct EntryPool {
     std::vector<Colour> encoded;    // decode_entry of each
     std::vector<double> luminance;  // estimated relative luminance
     std::vector<Lab> estimate;          // estimated CIELAB, once a search reaches the entry
+    std::vector<double> estimate_chroma;  // and its C*ab
     std::vector<char> has_estimate;
     std::vector<Lab> lab;
     std::vector<char> has_lab;
