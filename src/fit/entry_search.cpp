@@ -26,9 +26,7 @@ std::array<double, 256> linear_table() {
 // CIELAB's f: cube root above the linear part.
 double lab_curve(double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (t * 24389 / 27 + 16) / 116; }
 
-double lightness_of(double luminance) { return 116 * lab_curve(luminance) - 16; }
-
-// The inverse of lightness_of.
+// The luminance of a lightness: the inverse of CIELAB's L*.
 double luminance_of(double lightness) {
     const double f = (lightness + 16) / 116;
     return f > 6.0 / 29 ? f * f * f : lightness * 27 / 24389;
@@ -164,10 +162,19 @@ std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::
     // least the estimate's distance less the margin away, and the bound grows
     // with that distance faster than S_L does. The small factor covers S_L's
     // change across the margin and the rounding of the costs.
-    const auto lightness = [&pool](std::size_t place) { return lightness_of(pool.luminance[place]); };
+    const auto estimate_at = [&pool](std::size_t place) -> const Lab& {
+        if (!pool.has_estimate[place]) {
+            const Lab estimate = estimated_lab(pool.encoded[place]);
+            pool.estimate[place] = estimate;
+            pool.estimate_chroma[place] = std::sqrt(estimate.a * estimate.a + estimate.b * estimate.b);
+            pool.has_estimate[place] = 1;
+        }
+        return pool.estimate[place];
+    };
     const auto bound = [&](std::size_t place) {
-        const double distance = std::max(0.0, std::fabs(lightness(place) - target) - lightness_margin);
-        return distance / (lightness_weight((lightness(place) + target) / 2) * 1.001) - 1e-9;
+        const double lightness = estimate_at(place).lightness;
+        const double distance = std::max(0.0, std::fabs(lightness - target) - lightness_margin);
+        return distance / (lightness_weight((lightness + target) / 2) * 1.001) - 1e-9;
     };
     while (up_open || down_open) {
         bool go_up = up_open;
@@ -185,16 +192,9 @@ std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::
             down_open = --down > 0;
         }
         if (taken[place]) continue;
-        if (best.size() == count) {
-            if (!pool.has_estimate[place]) {
-                const Lab estimate = estimated_lab(pool.encoded[place]);
-                pool.estimate[place] = estimate;
-                pool.estimate_chroma[place] = std::sqrt(estimate.a * estimate.a + estimate.b * estimate.b);
-                pool.has_estimate[place] = 1;
-            }
-            const double bound =
-                bounded_difference(wanted, wanted_chroma, pool.estimate[place], pool.estimate_chroma[place]);
-            if (bound > best.front().cost) continue;
+        if (best.size() == count && bounded_difference(wanted, wanted_chroma, estimate_at(place),
+                                                       pool.estimate_chroma[place]) > best.front().cost) {
+            continue;
         }
         if (!pool.has_lab[place]) fill_lab(pool, place);
         const Candidate candidate{place, lab_difference(wanted, pool.lab[place])};
