@@ -60,12 +60,8 @@ add_library(tonemill_preview_lib STATIC
   src/preview/fit_report.cpp
   src/preview/keep_list.cpp
   src/preview/preview_run.cpp
+  src/preview/output_files.cpp
 )
-if(WIN32)
-  target_sources(tonemill_preview_lib PRIVATE src/preview/file_system_win32.cpp)
-else()
-  target_sources(tonemill_preview_lib PRIVATE src/preview/file_system_posix.cpp)
-endif()
 target_include_directories(tonemill_preview_lib SYSTEM PUBLIC
   ${TONEMILL_SPNG_INCLUDE_DIR} ${TONEMILL_LCMS2_INCLUDE_DIR} ${TONEMILL_ZLIB_INCLUDE_DIR})
 # libspng only from its own archive: the header otherwise declares its

@@ -46,6 +46,65 @@ bool close_file(Handle file);
 // device and inode, or volume and file index), however the path is spelt.
 bool is_same_file(Handle file, const std::string& path);
 
+// What the system gave as the reason for a failure: errno on POSIX, the
+// GetLastError() code on Windows.
+using SystemError = std::uint32_t;
+
+// The reason for the failure of the call just made; taken before anything
+// else can change it.
+SystemError last_error();
+
+// The system's own words for the reason, without a full stop or a line end:
+// "No such file or directory", "File too large".
+std::string error_text(SystemError error);
+
+// True for a byte that ends a directory in a path: "/" on POSIX; "/", "\"
+// and the ":" after a drive letter on Windows, as tonemill reads names.
+bool is_separator(char c);
+
+enum class PathKind { missing, directory, file, unknown };
+
+// What path names now: missing when nothing has that name (or a directory on
+// the way is missing); unknown when the system cannot tell, and last_error()
+// says why (no permission, a loop of links, a name too long).
+PathKind path_kind(const std::string& path);
+
+// What tells one file from every other while both exist: the device and
+// inode, or the volume and file index.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file or directory that path names, however the path
+// is spelt; false when there is none or the system cannot tell.
+bool file_identity(const std::string& path, FileIdentity& identity);
+
+// Makes the directory and any missing parents; true when it is a directory
+// afterwards. On false, last_error() says why.
+bool make_directories(const std::string& path);
+
+// Creates a file that did not exist, for writing: never one that another
+// process has just made under that name. no_handle when the name is taken or
+// the system refuses; last_error() says why.
+Handle create_new_file(const std::string& path);
+
+// Puts the file at from in the place of path in one step, whether or not
+// path exists; false when the system refuses.
+bool replace_file(const std::string& path, const std::string& from);
+
+// Removes the file; false when the system refuses.
+bool remove_file(const std::string& path);
+
+// A number that no other process running now has.
+std::uint32_t process_id();
+
+// A write past the file-size limit (ulimit -f) fails with "File too large"
+// instead of ending the process, so that the writer can tidy up. Nothing to
+// do on Windows, which has no such limit.
+void fail_writes_past_size_limit();
+
 // Passes bytes to standard output at once; a failed write drops the rest.
 void write_console(const char* data, std::size_t size);
 

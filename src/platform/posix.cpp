@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -127,6 +128,69 @@ bool is_same_file(Handle file, const std::string& path) {
     if (::fstat(static_cast<int>(file), &open_file) != 0 || ::stat(path.c_str(), &named_file) != 0) return false;
     return open_file.st_dev == named_file.st_dev && open_file.st_ino == named_file.st_ino;
 }
+
+SystemError last_error() { return static_cast<SystemError>(errno); }
+
+std::string error_text(SystemError error) { return std::strerror(static_cast<int>(error)); }
+
+bool is_separator(char c) { return c == '/'; }
+
+PathKind path_kind(const std::string& path) {
+    if (!is_usable_path(path)) {
+        errno = EINVAL;
+        return PathKind::unknown;
+    }
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? PathKind::missing : PathKind::unknown;
+    return S_ISDIR(info.st_mode) ? PathKind::directory : PathKind::file;
+}
+
+bool file_identity(const std::string& path, FileIdentity& identity) {
+    struct stat info;
+    if (!is_usable_path(path) || ::stat(path.c_str(), &info) != 0) return false;
+    identity.volume = static_cast<std::uint64_t>(info.st_dev);
+    identity.index = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
+bool make_directories(const std::string& path) {
+    if (path.empty() || !is_usable_path(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    // Each parent in turn, then the directory itself; one that exists already
+    // (or that another process makes meanwhile) is fine.
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && !is_separator(path[at])) continue;
+        const std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    const PathKind kind = path_kind(path);
+    if (kind == PathKind::file) errno = EEXIST;
+    return kind == PathKind::directory;
+}
+
+Handle create_new_file(const std::string& path) {
+    if (!is_usable_path(path)) {
+        errno = EINVAL;
+        return no_handle;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? no_handle : fd;
+}
+
+bool replace_file(const std::string& path, const std::string& from) {
+    return ::rename(from.c_str(), path.c_str()) == 0;
+}
+
+bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::uint32_t process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+void fail_writes_past_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void write_console(const char* data, std::size_t size) { write_all(STDOUT_FILENO, data, size); }
 

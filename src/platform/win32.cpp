@@ -173,6 +173,97 @@ bool is_same_file(Handle file, const std::string& path) {
            open_info.nFileIndexHigh == named_info.nFileIndexHigh && open_info.nFileIndexLow == named_info.nFileIndexLow;
 }
 
+SystemError last_error() { return GetLastError(); }
+
+std::string error_text(SystemError error) {
+    char* buffer = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text = length > 0 && buffer != nullptr ? std::string(buffer, length)
+                                                       : "system error " + std::to_string(error);
+    if (buffer != nullptr) LocalFree(buffer);
+    // The system's messages are sentences ending in a full stop and CR LF;
+    // after a path and a colon they read as the POSIX ones do.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+PathKind path_kind(const std::string& path) {
+    if (!is_usable_path(path)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return PathKind::unknown;
+    }
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::missing : PathKind::unknown;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::directory : PathKind::file;
+}
+
+bool file_identity(const std::string& path, FileIdentity& identity) {
+    if (!is_usable_path(path)) return false;
+    // Access 0 asks for nothing but the identity; FILE_FLAG_BACKUP_SEMANTICS
+    // lets a directory open.
+    const HANDLE named =
+        CreateFileA(path.c_str(), 0, share_everything, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(named, &info) != 0;
+    CloseHandle(named);
+    if (!known) return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+    return true;
+}
+
+bool make_directories(const std::string& path) {
+    if (path.empty() || !is_usable_path(path)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    // Each parent in turn, then the directory itself. A drive ("C:") or a
+    // share cannot be made and is simply passed over; the ":" of a drive
+    // ends no directory to make ("C:" alone would make one named "C").
+    DWORD failure = 0;
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/' && path[at] != '\\') continue;
+        const std::string part = path.substr(0, at);
+        if (path_kind(part) == PathKind::directory) continue;
+        if (!CreateDirectoryA(part.c_str(), nullptr)) failure = GetLastError();
+    }
+    const PathKind kind = path_kind(path);
+    if (kind == PathKind::directory) return true;
+    SetLastError(kind == PathKind::file ? ERROR_ALREADY_EXISTS : failure != 0 ? failure : ERROR_PATH_NOT_FOUND);
+    return false;
+}
+
+Handle create_new_file(const std::string& path) {
+    if (!is_usable_path(path)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return no_handle;
+    }
+    const HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? no_handle : from_system(file);
+}
+
+bool replace_file(const std::string& path, const std::string& from) {
+    // Unlike rename() in the C runtime, this replaces a file that exists.
+    return MoveFileExA(from.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool remove_file(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+std::uint32_t process_id() { return GetCurrentProcessId(); }
+
+void fail_writes_past_size_limit() {}
+
 void write_console(const char* data, std::size_t size) {
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     if (output == nullptr || output == INVALID_HANDLE_VALUE) return;

@@ -32,7 +32,7 @@ double largest_of(const std::vector<double>& values) {
 std::vector<PreviewRow> fitted_rows(const std::vector<Colour>& colours, const PaletteFit& fit) {
     std::vector<PreviewRow> rows(colours.size());
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        rows[i].colour = clamp_colour(colours[i]);
+        rows[i].given = clamp_colour(colours[i]);
         rows[i].entry = fit.entries[i];
         rows[i].encoded = decode_entry(fit.entries[i]);
         rows[i].difference = fit.differences[i];
@@ -43,7 +43,7 @@ std::vector<PreviewRow> fitted_rows(const std::vector<Colour>& colours, const Pa
 std::string fit_lines(const std::vector<PreviewRow>& before, const PaletteFit& fit) {
     std::string text;
     for (std::size_t i = 0; i < before.size(); ++i) {
-        if (same(before[i].colour, fit.colours[i])) continue;
+        if (same(before[i].given, fit.colours[i])) continue;
         char entry[16];
         std::snprintf(entry, sizeof entry, "0x%04X", static_cast<unsigned>(fit.entries[i]));
         char index[16];
@@ -52,7 +52,7 @@ std::string fit_lines(const std::vector<PreviewRow>& before, const PaletteFit& f
         const std::string after_text = format_difference(fit.differences[i]);
         char differences[40];
         std::snprintf(differences, sizeof differences, "%5s -> %5s", before_text.c_str(), after_text.c_str());
-        text += std::string(index) + "  " + colour_text(before[i].colour) + "  " + colour_text(fit.colours[i]) + "  " +
+        text += std::string(index) + "  " + colour_text(before[i].given) + "  " + colour_text(fit.colours[i]) + "  " +
                 entry + "  " + differences + "\n";
     }
     if (text.empty()) return text;
@@ -64,12 +64,12 @@ std::string fit_summary(const std::string& input, const std::vector<PreviewRow>&
     for (const PreviewRow& row : before) differences_before.push_back(row.difference);
     std::size_t merged = 0;
     std::vector<Colour> colours;
-    for (const PreviewRow& row : before) colours.push_back(row.colour);
+    for (const PreviewRow& row : before) colours.push_back(row.given);
     for (const MergeGroup& group : merge_groups(fitted_rows(colours, fit))) merged += group.indices.size();
     std::size_t changed = 0;
     std::size_t exact = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
-        if (!same(before[i].colour, fit.colours[i])) ++changed;
+        if (!same(before[i].given, fit.colours[i])) ++changed;
         if (same(decode_entry(fit.entries[i]), fit.colours[i])) ++exact;
     }
     return input + ": fitted " + std::to_string(before.size()) + " colours, dE00 mean " +

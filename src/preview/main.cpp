@@ -6,8 +6,9 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/platform.hpp"
-#include "preview/file_system.hpp"
+#include "preview/output_files.hpp"
 #include "preview/preview_run.hpp"
+#include "preview/report.hpp"
 #include "preview/swatch_sheet.hpp"
 
 namespace {
@@ -17,9 +18,22 @@ constexpr int status_failed = 1;
 constexpr int status_usage = 2;
 constexpr int status_merged = 3;
 
-void report_error(const std::string& what, const std::string& reason) {
-    const std::string line = "tonemill-preview: " + what + ": " + reason + "\n";
+void report_error(const std::string& name, const std::string& reason) {
+    const std::string line = "tonemill-preview: " + printable_name(name) + ": " + reason + "\n";
     std::fputs(line.c_str(), stderr);
+}
+
+// Decimal digits only, so that "017" is seventeen and "0x20" no size at all.
+bool read_cell(const std::string& text, std::int32_t& cell) {
+    std::int32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+        if (value > largest_cell) return false;
+    }
+    if (text.empty() || value < smallest_cell) return false;
+    cell = value;
+    return true;
 }
 
 }  // namespace
@@ -34,13 +48,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> inputs;
     PreviewSettings settings;
     bool check = false;
+    std::string cell_text;
     app.add_option("INPUT", inputs, "JASC-PAL palette, array file or PNG image, told apart by content")->required();
     app.add_option("-o,--output-dir", settings.output_directory,
                    "write the outputs into DIR (made when missing) instead of beside each input")
         ->option_text("DIR");
     app.add_flag("-q,--quiet", settings.quiet, "leave out the table of colours");
-    app.add_option("--cell", settings.cell, "swatch cell size in pixels (default 32)")
-        ->check(CLI::Range(smallest_cell, largest_cell))
+    app.add_option("--cell", cell_text,
+                   "swatch cell size in pixels, " + std::to_string(smallest_cell) + " to " +
+                       std::to_string(largest_cell) + " (default 32)")
         ->option_text("N");
     app.add_flag("--check", check, "exit with status 3 when distinct colours of a palette become one entry");
     app.set_version_flag("--version", std::string("tonemill-preview ") + TONEMILL_VERSION);
@@ -55,21 +71,37 @@ int main(int argc, char** argv) {
         return app.exit(error) == 0 ? status_previewed : status_usage;
     }
 
-    if (!settings.output_directory.empty() && !preview_fs::make_directories(settings.output_directory)) {
-        report_error(settings.output_directory, "cannot make the directory");
+    if (app.count("--cell") > 0 && !read_cell(cell_text, settings.cell)) {
+        report_error("--cell", printable_name(cell_text) + " is not a whole number from " +
+                                   std::to_string(smallest_cell) + " to " + std::to_string(largest_cell));
+        std::fputs("Run with --help for more information.\n", stderr);
+        return status_usage;
+    }
+    // A write past the file-size limit must fail like any other, so that the
+    // temporary file is removed and the reason shown.
+    platform::fail_writes_past_size_limit();
+    if (!settings.output_directory.empty() && !platform::make_directories(settings.output_directory)) {
+        report_error(settings.output_directory,
+                     "cannot make the directory: " + platform::error_text(platform::last_error()));
         return status_failed;
     }
+    // Where every input leads, before any output can take its place.
+    RunFiles run = run_files(inputs);
     bool failed = false;
     bool merged = false;
     for (const std::string& input : inputs) {
-        const InputResult result = preview_input(input, settings);
-        if (!result.previewed) {
-            report_error(input, result.error);
+        const InputPreview preview = preview_input(input, settings);
+        std::string error = preview.error;
+        if (error.empty()) error = collision(run, preview.outputs);
+        if (error.empty()) error = write_outputs(preview.outputs);
+        if (!error.empty()) {
+            report_error(input, error);
             failed = true;
             continue;
         }
-        platform::write_console(result.report.data(), result.report.size());
-        merged = merged || result.merged;
+        record_outputs(run, input, preview.outputs);
+        platform::write_console(preview.report.data(), preview.report.size());
+        merged = merged || preview.merged;
     }
     if (failed) return status_failed;
     return check && merged ? status_merged : status_previewed;

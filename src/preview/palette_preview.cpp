@@ -21,7 +21,7 @@ std::vector<PreviewRow> rows_of_palette(const std::vector<Colour>& colours) {
     std::vector<Colour> encoded;
     for (const Colour& colour : colours) {
         PreviewRow row;
-        row.colour = colour;
+        row.given = colour;
         row.entry = pack_colour(colour.red, colour.green, colour.blue);
         row.encoded = decode_entry(row.entry);
         rows.push_back(row);
@@ -39,7 +39,7 @@ std::vector<PreviewRow> rows_of_entries(const std::vector<std::int32_t>& entries
         PreviewRow row;
         row.entry = entry;
         row.encoded = decode_entry(entry);
-        row.colour = row.encoded;
+        row.given = row.encoded;
         rows.push_back(row);
     }
     return rows;
@@ -56,7 +56,7 @@ std::vector<MergeGroup> merge_groups(const std::vector<PreviewRow>& rows) {
             colours.emplace_back();
         }
         groups[place->second].indices.push_back(static_cast<std::int32_t>(i));
-        colours[place->second].insert(key_of(rows[i].colour));
+        colours[place->second].insert(key_of(rows[i].given));
     }
     std::vector<MergeGroup> merged;
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -74,7 +74,7 @@ std::size_t distinct_entries(const std::vector<PreviewRow>& rows) {
 std::vector<SwatchCell> swatch_cells(const std::vector<PreviewRow>& rows, const std::vector<MergeGroup>& groups) {
     std::vector<SwatchCell> cells(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        cells[i].upper = clamp_colour(rows[i].colour);
+        cells[i].upper = clamp_colour(rows[i].given);
         cells[i].lower = rows[i].encoded;
     }
     for (const MergeGroup& group : groups) {

@@ -10,10 +10,12 @@
 #include "preview/swatch_sheet.hpp"
 
 struct PreviewRow {
-    Colour colour;  // as the palette gives it; for an array file the encoded colour
+    // The colour the input gives: the palette's own colour, as read. An array
+    // file gives only entries, so there it is the encoded colour.
+    Colour given;
     std::int32_t entry = 0;
     Colour encoded;
-    double difference = 0;  // CIEDE2000 between colour and encoded
+    double difference = 0;  // CIEDE2000 between given (clamped) and encoded
 };
 
 // Palette colours whose entries are one and the same; indices count from 0.
@@ -36,7 +38,7 @@ std::vector<MergeGroup> merge_groups(const std::vector<PreviewRow>& rows);
 // The number of different entries among the rows.
 std::size_t distinct_entries(const std::vector<PreviewRow>& rows);
 
-// One swatch cell per row: the palette's colour (clamped) above, the encoded
+// One swatch cell per row: the given colour (clamped) above, the encoded
 // colour below, marked when the row is in one of the merge groups.
 std::vector<SwatchCell> swatch_cells(const std::vector<PreviewRow>& rows, const std::vector<MergeGroup>& groups);
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include <spng.h>
 
@@ -61,6 +62,11 @@ DecodedImage decode_png(std::string_view bytes, const ImageLimits& limits) {
 }
 
 std::string encode_png(Image image) {
+    std::string error;
+    return encode_png(std::move(image), error);
+}
+
+std::string encode_png(Image image, std::string& error) {
     bool opaque = true;
     for (std::size_t at = 3; at < image.rgba.size() && opaque; at += 4) opaque = image.rgba[at] == 255;
     // An opaque image drops its alpha in place: a second buffer the size of
@@ -77,22 +83,26 @@ std::string encode_png(Image image) {
     }
 
     const Context context(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!context) return std::string();
+    if (!context) {
+        error = "out of memory";
+        return std::string();
+    }
     spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr header{};
     header.width = image.width;
     header.height = image.height;
     header.bit_depth = 8;
     header.color_type = opaque ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    if (spng_set_ihdr(context.get(), &header) != 0 ||
-        spng_encode_image(context.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) {
+    int code = spng_set_ihdr(context.get(), &header);
+    if (code == 0) code = spng_encode_image(context.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    std::size_t length = 0;
+    // The buffer becomes ours and is released with free().
+    void* const buffer = code == 0 ? spng_get_png_buffer(context.get(), &length, &code) : nullptr;
+    if (buffer == nullptr || code != 0) {
+        std::free(buffer);
+        error = code != 0 ? library_error(code) : "out of memory";
         return std::string();
     }
-    std::size_t length = 0;
-    int code = 0;
-    // The buffer becomes ours and is released with free().
-    void* const buffer = spng_get_png_buffer(context.get(), &length, &code);
-    if (buffer == nullptr || code != 0) return std::string();
     std::string png(static_cast<const char*>(buffer), length);
     std::free(buffer);
     return png;

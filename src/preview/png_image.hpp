@@ -14,7 +14,8 @@ struct Image {
     std::vector<std::uint8_t> rgba;
 };
 
-// How large an image the preview takes on: its memory grows with the pixels.
+// How large an image the preview takes on, checked against the header before
+// any pixel is decoded: the decoded image alone takes 4 bytes a pixel.
 struct ImageLimits {
     std::uint32_t longest_side = 32768;
     std::uint64_t most_pixels = std::uint64_t{1} << 26;  // 8192 x 8192, 256 MiB of RGBA
@@ -35,5 +36,8 @@ bool has_png_signature(std::string_view bytes);
 DecodedImage decode_png(std::string_view bytes, const ImageLimits& limits);
 
 // An 8-bit PNG of the image: RGB when every pixel is opaque, RGBA otherwise.
-// Empty only when the library fails (out of memory).
+// Empty only when the library fails, and error then says why.
+std::string encode_png(Image image, std::string& error);
+
+// The same, for a caller that needs no reason.
 std::string encode_png(Image image);

@@ -9,24 +9,24 @@
 #include "driver/run.hpp"
 #include "platform/platform.hpp"
 #include "preview/array_file.hpp"
-#include "preview/file_system.hpp"
 #include "preview/image_preview.hpp"
-#include "preview/palette_preview.hpp"
 #include "preview/report.hpp"
 #include "preview/swatch_sheet.hpp"
 #include "textio/files.hpp"
 
 namespace {
 
-struct Output {
-    std::string path;
-    std::string bytes;
-};
-
 std::size_t name_start(const std::string& path) {
     std::size_t start = path.size();
-    while (start > 0 && !preview_fs::is_separator(path[start - 1])) --start;
+    while (start > 0 && !platform::is_separator(path[start - 1])) --start;
     return start;
+}
+
+// The suffix of each file an input of the kind gives, in the order they are
+// made. A new kind of output is one more suffix here.
+std::vector<std::string> output_suffixes(InputKind kind) {
+    if (kind == InputKind::image) return {".preview.png"};
+    return {".encoded.pal", ".preview.png"};
 }
 
 // The whole file through the core's platform layer; an error text when it
@@ -35,12 +35,11 @@ std::string read_input(const std::string& path, std::uint64_t most_bytes, std::s
     std::uint64_t length = 0;
     const platform::Handle file = platform::open_for_reading(path, length);
     if (file == platform::no_handle) {
-        switch (preview_fs::path_kind(path)) {
-            case preview_fs::PathKind::missing: return "no such file";
-            case preview_fs::PathKind::directory: return "is a directory";
-            case preview_fs::PathKind::other: break;
-        }
-        return "cannot be read";
+        const platform::SystemError reason = platform::last_error();
+        // A directory is refused by the layer after Linux opened it, or by
+        // Windows as "Access is denied": neither reason says what happened.
+        if (platform::path_kind(path) == platform::PathKind::directory) return "is a directory";
+        return reason == 0 ? "cannot be read" : platform::error_text(reason);
     }
     if (length > most_bytes) {
         platform::close_file(file);
@@ -78,69 +77,39 @@ std::vector<Colour> read_palette(const std::string& path, std::string& error) {
     return colours;
 }
 
-// Every output is written under a name of its own first and renamed into
-// place only when all of them were written whole.
-std::string write_outputs(const std::vector<Output>& outputs) {
-    // A directory in the way would only show at the rename, after an earlier
-    // output had taken its place.
-    for (const Output& output : outputs) {
-        if (preview_fs::path_kind(output.path) == preview_fs::PathKind::directory) {
-            return "cannot write " + output.path + ": a directory is in the way";
-        }
-    }
-    std::vector<std::string> written;
-    for (const Output& output : outputs) {
-        const std::string name = preview_fs::write_beside(output.path, output.bytes);
-        if (name.empty()) {
-            for (const std::string& done : written) preview_fs::discard(done);
-            return "cannot write " + output.path;
-        }
-        written.push_back(name);
-    }
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (!preview_fs::replace_with(written[i], outputs[i].path)) {
-            for (std::size_t j = i; j < written.size(); ++j) preview_fs::discard(written[j]);
-            return "cannot write " + outputs[i].path;
-        }
-    }
-    return std::string();
-}
-
-InputResult preview_rows(const std::string& input, const std::vector<PreviewRow>& rows, bool from_array,
-                         const PreviewSettings& settings) {
-    InputResult result;
+InputPreview preview_rows(const std::string& input, std::vector<PreviewRow> rows, InputKind kind,
+                          const PreviewSettings& settings) {
+    InputPreview result;
+    result.kind = kind;
+    const bool from_array = kind == InputKind::array_file;
     const std::vector<MergeGroup> groups = merge_groups(rows);
-    const std::string sheet = encode_png(swatch_sheet(swatch_cells(rows, groups), settings.cell));
-    if (sheet.empty()) {
-        result.error = "out of memory while drawing the swatch sheet";
+    std::string sheet = encode_png(swatch_sheet(swatch_cells(rows, groups), settings.cell), result.error);
+    if (!result.error.empty()) {
+        result.error = "cannot encode the swatch sheet: " + result.error;
         return result;
     }
-    result.error =
-        write_outputs({{output_path(input, settings.output_directory, ".encoded.pal"), encoded_palette_text(rows)},
-                       {output_path(input, settings.output_directory, ".preview.png"), sheet}});
-    if (!result.error.empty()) return result;
-    result.previewed = true;
+    const std::vector<std::string> paths = output_paths(input, kind, settings.output_directory);
+    result.outputs = {{paths[0], encoded_palette_text(rows)}, {paths[1], std::move(sheet)}};
     result.merged = !groups.empty();
     if (!settings.quiet) result.report = preview_table(rows, from_array);
     result.report += preview_summary(input, rows, from_array) + merge_lines(groups);
+    result.rows = std::move(rows);
     return result;
 }
 
-InputResult preview_image(const std::string& input, std::string_view bytes, const PreviewSettings& settings) {
-    InputResult result;
-    const ImagePreview preview = preview_png(bytes, settings.limits);
+InputPreview preview_image(const std::string& input, std::string_view bytes, const PreviewSettings& settings) {
+    InputPreview result;
+    result.kind = InputKind::image;
+    ImagePreview preview = preview_png(bytes, settings.limits);
     result.error = preview.error;
-    if (result.error.empty()) {
-        result.error = write_outputs({{output_path(input, settings.output_directory, ".preview.png"), preview.png}});
-    }
     if (!result.error.empty()) return result;
-    result.previewed = true;
     result.report = image_summary(input, preview);
+    result.outputs = {{output_paths(input, InputKind::image, settings.output_directory)[0], std::move(preview.png)}};
     return result;
 }
 
-InputResult preview_bytes(const std::string& input, std::string& bytes, const PreviewSettings& settings) {
-    InputResult result;
+InputPreview preview_bytes(const std::string& input, std::string& bytes, const PreviewSettings& settings) {
+    InputPreview result;
     if (has_png_signature(bytes)) return preview_image(input, bytes, settings);
     if (looks_like_array_text(bytes)) {
         const ArrayFile array = read_array_text(bytes);
@@ -148,13 +117,13 @@ InputResult preview_bytes(const std::string& input, std::string& bytes, const Pr
             result.error = "line " + std::to_string(array.error_line) + ": " + array.error;
             return result;
         }
-        return preview_rows(input, rows_of_entries(array.entries), true, settings);
+        return preview_rows(input, rows_of_entries(array.entries), InputKind::array_file, settings);
     }
     // The palette reader reads the file again through the core's file table.
     std::string().swap(bytes);
     const std::vector<Colour> colours = read_palette(input, result.error);
     if (!result.error.empty()) return result;
-    return preview_rows(input, rows_of_palette(colours), false, settings);
+    return preview_rows(input, rows_of_palette(colours), InputKind::palette, settings);
 }
 
 }  // namespace
@@ -168,22 +137,28 @@ std::string stem_of(const std::string& path) {
 std::string output_path(const std::string& input, const std::string& directory, const std::string& suffix) {
     const std::string name = stem_of(input) + suffix;
     if (directory.empty()) return input.substr(0, name_start(input)) + name;
-    return preview_fs::is_separator(directory.back()) ? directory + name : directory + "/" + name;
+    return platform::is_separator(directory.back()) ? directory + name : directory + "/" + name;
 }
 
-InputResult preview_input(const std::string& input, const PreviewSettings& settings) {
+std::vector<std::string> output_paths(const std::string& input, InputKind kind, const std::string& directory) {
+    std::vector<std::string> paths;
+    for (const std::string& suffix : output_suffixes(kind)) paths.push_back(output_path(input, directory, suffix));
+    return paths;
+}
+
+InputPreview preview_input(const std::string& input, const PreviewSettings& settings) {
     try {
         std::string bytes;
-        InputResult result;
+        InputPreview result;
         result.error = read_input(input, settings.most_input_bytes, bytes);
         if (!result.error.empty()) return result;
         return preview_bytes(input, bytes, settings);
     } catch (const std::bad_alloc&) {
-        InputResult result;
+        InputPreview result;
         result.error = "out of memory";
         return result;
     } catch (const std::exception& error) {
-        InputResult result;
+        InputPreview result;
         result.error = error.what();
         return result;
     }

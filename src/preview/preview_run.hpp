@@ -1,11 +1,15 @@
-// One input from its path to its outputs: what it is, taken from its content
-// (a PNG signature, the array file's "const", else the palette reader), the
-// files it gives and the text that describes it.
+// One input from its path to what it gives, all in memory: what the input is,
+// taken from its content (a PNG signature, the array file's "const", else the
+// palette reader), the bytes of each output, the rows of colours and the text
+// that describes it. Nothing is written here: a program writes the outputs
+// (output_files.hpp), a page in a browser can show them.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "preview/palette_preview.hpp"
 #include "preview/png_image.hpp"
 
 struct PreviewSettings {
@@ -18,18 +22,31 @@ struct PreviewSettings {
     std::uint64_t most_input_bytes = std::uint64_t{1} << 30;
 };
 
-struct InputResult {
-    bool previewed = false;
-    bool merged = false;  // distinct colours of a palette became one entry
-    std::string error;    // why the input gave no preview
-    std::string report;   // the text for standard output
+enum class InputKind { palette, array_file, image };
+
+struct OutputFile {
+    std::string path;
+    std::string bytes;
+};
+
+struct InputPreview {
+    std::string error;  // why the input gave no preview; empty when it gave one
+    InputKind kind = InputKind::palette;
+    std::vector<OutputFile> outputs;  // in the order of output_paths()
+    std::vector<PreviewRow> rows;     // one a colour or entry; none for an image
+    bool merged = false;              // distinct colours of a palette became one entry
+    std::string report;               // the text for standard output
 };
 
 inline const std::string unknown_input_message = "not a JASC-PAL palette, an array file or a PNG image";
 
-// Previews one input and writes its outputs, all of them or none; never
-// throws.
-InputResult preview_input(const std::string& input, const PreviewSettings& settings);
+// Reads and previews one input; writes nothing and never throws.
+InputPreview preview_input(const std::string& input, const PreviewSettings& settings);
+
+// Every file that an input of this kind gives, in the order they are made:
+// STEM.encoded.pal and STEM.preview.png for a palette or an array file,
+// STEM.preview.png for an image.
+std::vector<std::string> output_paths(const std::string& input, InputKind kind, const std::string& directory);
 
 // The file name of path without its directory and without its last extension
 // ("gfx/sky.night.pal" gives "sky.night"; a leading dot starts no extension).

@@ -8,6 +8,11 @@
 #include "preview/image_preview.hpp"
 #include "preview/palette_preview.hpp"
 
+// A file name as a message shows it: a control character, or a byte that is
+// not part of UTF-8 text, as a backslash and three octal digits ("\033"), so
+// that no name can move the cursor, recolour the terminal or retitle it.
+std::string printable_name(const std::string& name);
+
 // A difference with two decimals, rounded to nearest, "12.34".
 std::string format_difference(double difference);
 
@@ -18,13 +23,14 @@ std::string preview_table(const std::vector<PreviewRow>& rows, bool from_array);
 
 // "INPUT: 16 colours, 15 distinct entries, dE00 mean 2.41, largest 7.83 at
 // colour 14" (the first colour with the largest difference); for an array
-// file "INPUT: 7 entries, 6 distinct".
+// file "INPUT: 7 entries, 6 distinct". A count of one takes the singular.
 std::string preview_summary(const std::string& input, const std::vector<PreviewRow>& rows, bool from_array);
 
 // One line per group, "colours 3, 7 become 0x5178".
 std::string merge_lines(const std::vector<MergeGroup>& groups);
 
-// "INPUT: W x H pixels, A distinct colours become B, largest dE00 X at R G B".
+// "INPUT: W x H pixels, A distinct colours become B, largest dE00 X at R G B"
+// ("1 distinct colour becomes 1" for one).
 std::string image_summary(const std::string& input, const ImagePreview& preview);
 
 // A JASC-PAL palette: CR LF, version 0100, the count, one "R G B" line each.

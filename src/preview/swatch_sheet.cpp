@@ -14,7 +14,7 @@ void put(Image& image, std::uint32_t x, std::uint32_t y, const Colour& colour) {
 
 }  // namespace
 
-std::int32_t mark_width(std::int32_t cell) { return cell / 8; }
+std::int32_t frame_width(std::int32_t cell) { return cell / 8; }
 
 Image swatch_sheet(const std::vector<SwatchCell>& cells, std::int32_t cell) {
     const auto size = static_cast<std::uint32_t>(cell);
@@ -24,9 +24,11 @@ Image swatch_sheet(const std::vector<SwatchCell>& cells, std::int32_t cell) {
     image.height = rows * size;
     image.rgba.assign(std::size_t{image.width} * image.height * 4, 0);
 
-    const auto frame = static_cast<std::uint32_t>(mark_width(cell));
-    // Checker squares half the frame wide, so that each side of the frame
-    // shows both black and white across its width.
+    const auto frame = static_cast<std::uint32_t>(frame_width(cell));
+    // Checker squares half the frame wide, so that each side of a frame of
+    // two pixels or more shows both black and white across its width. Cells
+    // of 8 to 15 pixels have a frame one pixel wide, which alternates along
+    // its length only.
     const std::uint32_t square = std::max<std::uint32_t>(1, frame / 2);
     const Colour black{0, 0, 0};
     const Colour white{255, 255, 255};

@@ -12,7 +12,9 @@
 
 inline constexpr std::int32_t cells_per_row = 16;
 inline constexpr std::int32_t smallest_cell = 8;
-inline constexpr std::int32_t largest_cell = 1024;
+// A sheet of 256 cells stays within the 8192 x 8192 pixels that inputs are
+// held to.
+inline constexpr std::int32_t largest_cell = 512;
 
 struct SwatchCell {
     Colour upper;  // components 0..255
@@ -26,4 +28,4 @@ struct SwatchCell {
 Image swatch_sheet(const std::vector<SwatchCell>& cells, std::int32_t cell);
 
 // The width of the frame that marks a cell: an eighth of it, rounded down.
-std::int32_t mark_width(std::int32_t cell);
+std::int32_t frame_width(std::int32_t cell);

@@ -6,7 +6,7 @@ namespace {
 
 PreviewRow row(Colour colour, std::int32_t entry, Colour encoded, double difference) {
     PreviewRow r;
-    r.colour = colour;
+    r.given = colour;
     r.entry = entry;
     r.encoded = encoded;
     r.difference = difference;

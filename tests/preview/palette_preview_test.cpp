@@ -8,7 +8,7 @@ std::vector<PreviewRow> rows_with_entries(const std::vector<std::pair<Colour, st
     std::vector<PreviewRow> result;
     for (const auto& [colour, entry] : rows) {
         PreviewRow row;
-        row.colour = colour;
+        row.given = colour;
         row.entry = entry;
         result.push_back(row);
     }
@@ -60,7 +60,7 @@ TEST(PalettePreview, EntriesAreTonemillsAndEncodedColoursTheirDecoding) {
     EXPECT_EQ(128, rows[1].encoded.green);
     EXPECT_DOUBLE_EQ(0.0, rows[1].difference);
     // Components out of range are kept as read; only the comparison clamps.
-    EXPECT_EQ(300, rows[2].colour.green);
+    EXPECT_EQ(300, rows[2].given.green);
     EXPECT_EQ(pack_colour(-5, 300, 1000), rows[2].entry);
 }
 
@@ -81,7 +81,7 @@ TEST(PalettePreview, SwatchCellsShowBothColoursAndMarkOnlyMergedRows) {
 TEST(PalettePreview, AnArrayFilesColoursAreItsEncodedColours) {
     const std::vector<PreviewRow> rows = rows_of_entries({0x4C5F, 0x4C5F, 0x88});
     ASSERT_EQ(3u, rows.size());
-    EXPECT_EQ(233, rows[0].colour.red);
+    EXPECT_EQ(233, rows[0].given.red);
     EXPECT_EQ(233, rows[0].encoded.red);
     EXPECT_EQ(0.0, rows[0].difference);
     EXPECT_TRUE(merge_groups(rows).empty());

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "fit/colour_difference.hpp"
+#include "platform/platform.hpp"
 #include "preview/preview_run.hpp"
 
 namespace {
 
 PreviewRow row(Colour colour, std::int32_t entry, Colour encoded, double difference) {
     PreviewRow r;
-    r.colour = colour;
+    r.given = colour;
     r.entry = entry;
     r.encoded = encoded;
     r.difference = difference;
@@ -49,6 +50,40 @@ TEST(Report, TableSummaryAndMergeLines) {
         "    2  0x0088    0   0   0\n",
         preview_table(rows, true));
     EXPECT_EQ("red.h: 3 entries, 2 distinct\n", preview_summary("red.h", rows, true));
+}
+
+TEST(Report, OneOfAnythingIsSingular) {
+    EXPECT_EQ("one.yuv: 1 entry, 1 distinct\n", preview_summary("one.yuv", {row({}, 0x88, {}, 0)}, true));
+    const std::vector<PreviewRow> grey(16, row({10, 10, 10}, 0x1234, {10, 10, 10}, 0));
+    EXPECT_EQ("grey.pal: 16 colours, 1 distinct entry, dE00 mean 0.00, largest 0.00 at colour 0\n",
+              preview_summary("grey.pal", grey, false));
+    ImagePreview preview;
+    preview.width = 1;
+    preview.height = 1;
+    preview.colours_before = 1;
+    preview.colours_after = 1;
+    EXPECT_EQ("dot.png: 1 x 1 pixels, 1 distinct colour becomes 1, largest dE00 0.00\n",
+              image_summary("dot.png", preview));
+}
+
+TEST(Report, NamesAreShownWithoutTheirControlCharacters) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"gfx/dusk.pal", "gfx/dusk.pal"},
+        {"e\033[31mred.pal", "e\\033[31mred.pal"},     // a colour change
+        {"t\033]0;x\a.pal", "t\\033]0;x\\007.pal"},   // a window title
+        {"tab\there\n.pal", "tab\\011here\\012.pal"},
+        {"del\x7f.pal", "del\\177.pal"},
+        {"caf\xc3\xa9 \xe2\x82\xac.pal", "caf\xc3\xa9 \xe2\x82\xac.pal"},  // UTF-8 text stays
+        {"csi\xc2\x9b" "31m.pal", "csi\\302\\23331m.pal"},     // C1 control in UTF-8
+        {"latin\xe9.pal", "latin\\351.pal"},                      // not UTF-8
+        {"cut\xe2\x82", "cut\\342\\202"},                      // a sequence cut short
+        {"long\xc0\xaf", "long\\300\\257"},                    // an overlong form
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown, printable_name(c.name)) << c.shown;
+    EXPECT_EQ("x\\000y", printable_name(std::string("x\0y", 3)));
 }
 
 TEST(Report, EncodedPaletteIsJascPalWithCrLf) {
@@ -101,6 +136,27 @@ TEST(OutputNames, StemAndPlace) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.path, output_path(c.input, c.directory, ".preview.png")) << c.input;
     EXPECT_EQ("sky.night", stem_of("a/b/sky.night.pal"));
+}
+
+TEST(OutputNames, TheSeparatorsOfThePlatformAsTonemillReadsThem) {
+    // On Windows "\\" and the ":" after a drive end a directory, as in
+    // tonemill's array names: "C:dusk.pal" is dusk.pal on drive C, and an output
+    // named "out/C:dusk..." would be a stream of a file named "out/C".
+    const bool windows = platform::is_separator('\\');
+    EXPECT_EQ(windows, platform::is_separator(':'));
+    EXPECT_EQ(windows ? "out/dusk.encoded.pal" : "out/C:dusk.encoded.pal",
+              output_path("C:dusk.pal", "out", ".encoded.pal"));
+    EXPECT_EQ("C:dusk.encoded.pal", output_path("C:dusk.pal", "", ".encoded.pal"));
+    EXPECT_EQ(windows ? "out/dusk.preview.png" : "out/gfx\\dusk.preview.png",
+              output_path("gfx\\dusk.pal", "out", ".preview.png"));
+}
+
+TEST(OutputNames, EachKindOfInputListsItsOutputs) {
+    EXPECT_EQ((std::vector<std::string>{"o/sky.encoded.pal", "o/sky.preview.png"}),
+              output_paths("a/sky.pal", InputKind::palette, "o"));
+    EXPECT_EQ((std::vector<std::string>{"a/sky.encoded.pal", "a/sky.preview.png"}),
+              output_paths("a/sky.yuv", InputKind::array_file, ""));
+    EXPECT_EQ((std::vector<std::string>{"a/sky.preview.png"}), output_paths("a/sky.png", InputKind::image, ""));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ rationals). Output images are read back with the small PNG reader below.
 
     python3 tests/preview/run_preview_cases.py --tool build/tonemill-preview [--launcher wine] [--only NAME]
 """
+import errno
 import os
 import re
 import shutil
@@ -42,8 +43,25 @@ CASES = []
 
 
 def case(function):
-    CASES.append(function)
+    CASES.append((function.__name__, None, function))
     return function
+
+
+def case_on(platform):
+    """A case for one platform only ("posix" or "windows")."""
+    def register(function):
+        CASES.append((function.__name__, platform, function))
+        return function
+    return register
+
+
+def with_reasons(tool, message):
+    """The message with each {ENAME} as the system's words on POSIX; on Windows,
+    where the words come from the system's message table, the message up to the
+    first reason."""
+    if tool.windows:
+        return message.split("{")[0]
+    return re.sub(r"\{(E[A-Z]+)\}", lambda m: os.strerror(getattr(errno, m.group(1))), message)
 
 
 # ----------------------------------------------------------------- reference
@@ -126,8 +144,8 @@ def read_png(data: bytes):
 
 # ------------------------------------------------------------------ checking
 
-def run(tool, args, cwd):
-    result = tool.run(args, cwd)
+def run(tool, args, cwd, **options):
+    result = tool.run(args, cwd, **options)
     result.out = result.stdout.decode("utf-8", "replace")
     result.err = result.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
     return result
@@ -349,7 +367,7 @@ def fifteen_colours():
 ERROR_ROWS = [
     # name, input bytes (None: no file, "dir": a directory, "huge": a sparse file of 2**30 + 1 bytes),
     # arguments, status, message after "tonemill-preview: "
-    ("missing file", None, ["missing.pal"], 1, "missing.pal: no such file"),
+    ("missing file", None, ["missing.pal"], 1, "missing.pal: {ENOENT}"),
     ("a directory", "dir", ["sub"], 1, "sub: is a directory"),
     ("a file over 1 GiB", "huge", ["huge.yuv"], 1,
      "huge.yuv: the file has 1073741825 bytes, more than the 1073741824 the preview takes"),
@@ -368,7 +386,12 @@ ERROR_ROWS = [
      'big.yuv: line 3: entry "70000" is larger than 0xFFFF'),
     ("bad option", b"", ["--colour", "x.pal"], 2, "The following argument was not expected: --colour"),
     ("no input", None, [], 2, "INPUT is required"),
-    ("cell too small", None, ["--cell", "4", "x.pal"], 2, "--cell: Value 4 not in range"),
+    ("name too long", None, ["n" * 300 + ".pal"], 1, "n" * 300 + ".pal: {ENAMETOOLONG}"),
+    ("cell too small", None, ["--cell", "4", "x.pal"], 2, "--cell: 4 is not a whole number from 8 to 512\n"),
+    ("cell too large", None, ["--cell", "1024", "x.pal"], 2, "--cell: 1024 is not a whole number from 8 to 512\n"),
+    ("cell in hexadecimal", None, ["--cell", "0x20", "x.pal"], 2, "--cell: 0x20 is not a whole number from 8 to 512\n"),
+    ("cell not a number", None, ["--cell", "abc", "x.pal"], 2, "--cell: abc is not a whole number from 8 to 512\n"),
+    ("cell negative", None, ["--cell", "-8", "x.pal"], 2, "--cell: -8 is not a whole number from 8 to 512\n"),
 ]
 
 
@@ -390,7 +413,8 @@ def error_rows(tool, scratch):
             result = run(tool, args, row)
             row_problems = []
             check_status(result, status, row_problems, stdout_empty=status == 1)
-            first = result.err.splitlines()[0] if result.err else ""
+            message = with_reasons(tool, message)
+            first = result.err.splitlines(keepends=True)[0] if result.err else ""
             if not first.startswith("tonemill-preview: " + message):
                 row_problems.append(f"stderr {result.err!r}, expected it to start 'tonemill-preview: {message}'")
             if names_in(row) != before:
@@ -406,7 +430,7 @@ def other_inputs_go_on_after_a_failure(tool, scratch):
     problems = []
     result = run(tool, ["-q", "missing.pal", "dusk.pal", "sprite.png"], scratch)
     check_status(result, 1, problems)
-    if result.err != "tonemill-preview: missing.pal: no such file\n":
+    if not result.err.startswith(with_reasons(tool, "tonemill-preview: missing.pal: {ENOENT}")):
         problems.append(f"stderr {result.err!r}")
     if [line.split(":")[0] for line in result.out.splitlines()] != ["dusk.pal", "sprite.png"]:
         problems.append(f"stdout {result.out!r}")
@@ -429,10 +453,165 @@ def outputs_that_cannot_be_written(tool, scratch):
     # An output directory that cannot be made.
     result = run(tool, ["-o", "taken/out", "dusk.pal"], scratch)
     check_status(result, 1, problems, stdout_empty=True)
-    if result.err != "tonemill-preview: taken/out: cannot make the directory\n":
+    if not result.err.startswith(with_reasons(tool, "tonemill-preview: taken/out: cannot make the directory: {ENOTDIR}")):
         problems.append(f"stderr {result.err!r}")
     if names_in(scratch) != ["dusk.pal", "taken"]:
         problems.append(f"files {names_in(scratch)}")
+    return problems
+
+
+def dusk_variant():
+    """The dusk palette with its first colour changed: outputs that differ from dusk's."""
+    colours = palette_colours(PALETTES[0].read_bytes())
+    return [(1, 2, 3)] + colours[1:]
+
+
+# name, files to make (path: bytes), arguments, the error lines, files whose
+# bytes must stay, the output palettes expected (path: colours)
+COLLISIONS = [
+    ("one folder for two palettes of one name", {"s1/dusk.pal": "dusk", "s2/dusk.pal": "variant"},
+     ["-o", "out", "s1/dusk.pal", "s2/dusk.pal"],
+     ["s2/dusk.pal: its outputs would replace those of s1/dusk.pal"], [], {"out/dusk": "dusk"}),
+    ("an image and a palette of one stem", {"sprite.png": "sprite", "sprite.pal": "dusk"},
+     ["sprite.png", "sprite.pal"], ["sprite.pal: its outputs would replace those of sprite.png"], [], {}),
+    ("a palette and its array file", {"dusk.pal": "dusk", "dusk.yuv": "array"}, ["dusk.pal", "dusk.yuv"],
+     ["dusk.yuv: its outputs would replace those of dusk.pal"], [], {"dusk": "dusk"}),
+    ("the user's own image named like an output", {"hero.png": "sprite", "hero.preview.png": "deep"},
+     ["hero.png", "hero.preview.png"], ["hero.png: its outputs would replace the input hero.preview.png"],
+     ["hero.preview.png"], {}),
+    ("an input named like an output, not there yet", {"hero.png": "sprite"}, ["hero.png", "hero.preview.png"],
+     ["hero.png: its outputs would replace the input hero.preview.png", "hero.preview.png: {ENOENT}"], [], {}),
+    ("one palette by two spellings", {"s1/dusk.pal": "dusk"}, ["-o", "out", "s1/dusk.pal", "./s1/../s1/dusk.pal"],
+     ["./s1/../s1/dusk.pal: its outputs would replace those of s1/dusk.pal"], [], {"out/dusk": "dusk"}),
+    ("an output directory by two spellings", {"s1/dusk.pal": "dusk", "out/dusk.pal": "variant"},
+     ["-o", "out", "s1/dusk.pal", "out/./dusk.pal"],
+     ["out/./dusk.pal: its outputs would replace those of s1/dusk.pal"], [], {"out/dusk": "dusk"}),
+]
+
+
+@case
+def outputs_that_collide(tool, scratch):
+    sources = {"dusk": jasc(palette_colours(PALETTES[0].read_bytes())), "variant": jasc(dusk_variant()),
+               "sprite": SPRITE.read_bytes(), "array": (ROOT / "examples" / "dusk.yuv").read_bytes(),
+               "deep": make_sprite.png_file(1, 1, 8, 2, [b"\x01\x02\x03"])}
+    colours = {"dusk": palette_colours(PALETTES[0].read_bytes()), "variant": dusk_variant()}
+    problems = []
+    for name, files, args, errors, kept, palettes in COLLISIONS:
+        with tempfile.TemporaryDirectory(dir=scratch) as row_directory:
+            row = Path(row_directory)
+            for path, source in files.items():
+                (row / path).parent.mkdir(parents=True, exist_ok=True)
+                (row / path).write_bytes(sources[source])
+            result = run(tool, ["-q"] + args, row)
+            row_problems = []
+            check_status(result, 1, row_problems)
+            expected = "".join(f"tonemill-preview: {with_reasons(tool, line)}\n" for line in errors)
+            if not (result.err == expected or tool.windows and result.err.startswith(expected.rstrip("\n"))):
+                row_problems.append(f"stderr {result.err!r}, expected {expected!r}")
+            for path in kept:
+                if (row / path).read_bytes() != sources[files[path]]:
+                    row_problems.append(f"{path} was replaced")
+            for stem, source in palettes.items():
+                sub_directory, _, base = stem.rpartition("/")
+                check_palette_outputs(row / sub_directory, base, colours[source], row_problems)
+            if "sprite.png" in files:
+                _, _, pixels = read_png((row / "sprite.preview.png").read_bytes())
+                if len(pixels) != 16:
+                    row_problems.append("sprite.preview.png is not the image's preview")
+            left = [n for n in names_in(row) if n.endswith(".tmp")]
+            if left:
+                row_problems.append(f"files left: {left}")
+            problems += [f"{name}: {p}" for p in row_problems]
+    return problems
+
+
+@case_on("posix")
+def names_up_to_the_longest_are_written(tool, scratch):
+    problems = []
+    # The output's name is 255 bytes, the longest a name can be; one more and
+    # the system's reason says so. Nothing else is left either way. (On
+    # Windows the whole path is held to 259 bytes, which the unit test meets.)
+    for stem_length, status in ((255 - 12, 0), (256 - 12, 1)):
+        with tempfile.TemporaryDirectory(dir=scratch) as row_directory:
+            row = Path(row_directory)
+            palette = "s" * stem_length + ".pal"
+            shutil.copyfile(PALETTES[0], row / palette)
+            result = run(tool, ["-q", palette], row)
+            check_status(result, status, problems)
+            output = "s" * stem_length + ".encoded.pal"
+            if status == 0:
+                check_palette_outputs(row, "s" * stem_length, palette_colours(PALETTES[0].read_bytes()), problems)
+            else:
+                expected = with_reasons(tool, f"tonemill-preview: {palette}: cannot write {output}: {{ENAMETOOLONG}}")
+                if not result.err.startswith(expected):
+                    problems.append(f"stderr {result.err!r}, expected {expected!r}")
+                if names_in(row) != [palette]:
+                    problems.append(f"files {names_in(row)}")
+    return problems
+
+
+@case
+def cell_sizes_in_decimal(tool, scratch):
+    shutil.copyfile(PALETTES[0], scratch / "dusk.pal")
+    problems = []
+    for text, cell in (("017", 17), ("512", 512), ("8", 8)):
+        check_status(run(tool, ["-q", "--cell", text, "dusk.pal"], scratch), 0, problems)
+        width, height, _ = read_png((scratch / "dusk.preview.png").read_bytes())
+        if (width, height) != (16 * cell, cell):
+            problems.append(f"--cell {text}: {width} x {height}, expected {16 * cell} x {cell}")
+    return problems
+
+
+@case_on("posix")
+def system_reasons(tool, scratch):
+    import resource
+    shutil.copyfile(PALETTES[0], scratch / "dusk.pal")
+    shutil.copyfile(PALETTES[1], scratch / "harbour.pal")
+    os.symlink("loop2", scratch / "loop1")
+    os.symlink("loop1", scratch / "loop2")
+    problems = []
+    result = run(tool, ["loop1"], scratch)
+    check_status(result, 1, problems)
+    if result.err != f"tonemill-preview: loop1: {os.strerror(errno.ELOOP)}\n":
+        problems.append(f"stderr {result.err!r}")
+    # A directory that may not be searched; root searches any, so only others see it.
+    if os.geteuid() != 0:
+        (scratch / "locked").mkdir()
+        shutil.copyfile(PALETTES[0], scratch / "locked" / "dusk.pal")
+        os.chmod(scratch / "locked", 0)
+        result = run(tool, ["locked/dusk.pal"], scratch)
+        os.chmod(scratch / "locked", 0o755)
+        shutil.rmtree(scratch / "locked")
+        if result.err != f"tonemill-preview: locked/dusk.pal: {os.strerror(errno.EACCES)}\n":
+            problems.append(f"stderr {result.err!r}")
+
+    # Past the file-size limit the write fails, the process goes on and the
+    # temporary file is removed.
+    def no_file_bytes():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (0, resource.RLIM_INFINITY))
+    result = run(tool, ["-q", "dusk.pal", "harbour.pal"], scratch, preexec_fn=no_file_bytes)
+    check_status(result, 1, problems)
+    expected = "".join(f"tonemill-preview: {name}.pal: cannot write {name}.encoded.pal: {os.strerror(errno.EFBIG)}\n"
+                       for name in ("dusk", "harbour"))
+    if result.err != expected:
+        problems.append(f"stderr {result.err!r}, expected {expected!r}")
+    if names_in(scratch) != ["dusk.pal", "harbour.pal"]:
+        problems.append(f"files {names_in(scratch)}")
+    return problems
+
+
+@case_on("posix")
+def names_shown_without_control_characters(tool, scratch):
+    red = "e\x1b[31mred.pal"
+    title = "t\x1b]0;x\x07.pal"
+    shutil.copyfile(PALETTES[0], scratch / red)
+    problems = []
+    result = run(tool, ["-q", red, title], scratch)
+    check_status(result, 1, problems)
+    if not result.out.startswith("e\\033[31mred.pal: 16 colours"):
+        problems.append(f"stdout {result.out!r}")
+    if result.err != f"tonemill-preview: t\\033]0;x\\007.pal: {os.strerror(errno.ENOENT)}\n":
+        problems.append(f"stderr {result.err!r}")
     return problems
 
 
@@ -453,7 +632,7 @@ def help_and_version(tool, scratch):
 
 def main():
     return run_suite(__doc__, "the built tonemill-preview or tonemill-preview.exe",
-                     [(function.__name__, None, function) for function in CASES], "tonemill-preview-e2e-")
+                     CASES, "tonemill-preview-e2e-")
 
 
 if __name__ == "__main__":

@@ -65,7 +65,7 @@ TEST(SwatchSheet, AMarkedCellHasABlackAndWhiteFrameInItsOuterEighth) {
     sheet_cells[5].marked = true;
     const Image image = swatch_sheet(sheet_cells, n);
     const std::uint32_t left = 5 * n;
-    const std::uint32_t frame = static_cast<std::uint32_t>(mark_width(n));
+    const std::uint32_t frame = static_cast<std::uint32_t>(frame_width(n));
     ASSERT_EQ(4u, frame);
     int black = 0, white = 0, other = 0;
     for (std::uint32_t y = 0; y < n; ++y) {
