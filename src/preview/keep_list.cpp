@@ -35,7 +35,7 @@ KeepList parse_keep_list(const std::string& text) {
         }
         if (!good || (at < text.size() && text[at] != ',')) {
             list.indices.clear();
-            list.error = "--keep " + text + ": not a list of colour indices such as 0,16,32 or 0-3";
+            list.error = "not a list of colour indices such as 0,16,32 or 0-3";
             return list;
         }
         for (std::int32_t index = first; index <= last; ++index) list.indices.push_back(index);
@@ -51,8 +51,8 @@ std::string keep_marks(const KeepList& list, std::size_t count, std::vector<bool
     marks.assign(count, false);
     for (const std::int32_t index : list.indices) {
         if (static_cast<std::size_t>(index) >= count) {
-            return "--keep " + std::to_string(index) + ": the palette has " + std::to_string(count) +
-                   " colours, 0 to " + std::to_string(count - 1);
+            return "--keep names colour " + std::to_string(index) + ", past the palette's last colour, " +
+                   std::to_string(count - 1);
         }
         marks[static_cast<std::size_t>(index)] = true;
     }

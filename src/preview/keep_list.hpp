@@ -9,7 +9,7 @@
 
 struct KeepList {
     std::vector<std::int32_t> indices;  // ascending, each once
-    std::string error;                  // why the text is no list; empty when it is one
+    std::string error;                  // why the text is no list ("not a list of ..."); empty when it is one
 };
 
 KeepList parse_keep_list(const std::string& text);

@@ -29,7 +29,7 @@ TEST(KeepList, MalformedTextIsRefused) {
                              "1-2-3", "1234567"}) {
         SCOPED_TRACE(text);
         const KeepList list = parse_keep_list(text);
-        EXPECT_EQ("--keep " + std::string(text) + ": not a list of colour indices such as 0,16,32 or 0-3", list.error);
+        EXPECT_EQ("not a list of colour indices such as 0,16,32 or 0-3", list.error);
         EXPECT_TRUE(list.indices.empty());
     }
 }
@@ -38,7 +38,8 @@ TEST(KeepList, MarksWithinTheCount) {
     std::vector<bool> marks;
     EXPECT_EQ("", keep_marks(parse_keep_list("0,2-3"), 4, marks));
     EXPECT_EQ((std::vector<bool>{true, false, true, true}), marks);
-    EXPECT_EQ("--keep 16: the palette has 16 colours, 0 to 15", keep_marks(parse_keep_list("0,16"), 16, marks));
+    EXPECT_EQ("--keep names colour 16, past the palette's last colour, 15",
+              keep_marks(parse_keep_list("0,16"), 16, marks));
 }
 
 }  // namespace
