@@ -6,7 +6,9 @@
 #   - a 256-colour palette against png_baseline swatch: a static program that
 #     starts, encodes a 512 x 512 swatch sheet and writes it;
 #   - a 4096 x 4096 image in 256 colours against png_baseline roundtrip:
-#     decoding that PNG and encoding it again.
+#     decoding that PNG and encoding it again;
+#   - --fit against the same run without it, for the 16-colour example
+#     palette and the 256-colour one.
 #
 #   bench/preview.sh [BUILD_DIR] [ROUNDS] [STARTS_PER_ROUND] [IMAGE_ROUNDS]
 #
@@ -20,8 +22,10 @@ rounds=${2:-20}
 starts=${3:-10}
 image_rounds=${4:-7}
 require_programs "$build" tonemill-preview bench/png_baseline bench/spawn_timer
+examples=$(cd "$(dirname "$0")/../examples" && pwd)
 enter_scratch tonemill-preview
 write_palette_256 > palette.pal
+cp "$examples/dusk.pal" dusk.pal
 "$build/bench/png_baseline" image 4096 sheet.png
 "$build/tonemill-preview" -q palette.pal sheet.png
 
@@ -34,3 +38,13 @@ echo "4096 x 4096 image in 256 colours: baseline, then the preview"
 "$build/bench/spawn_timer" "$image_rounds" 1 null \
     -- "$build/bench/png_baseline" roundtrip sheet.png roundtrip.png \
     -- "$build/tonemill-preview" sheet.png
+echo
+echo "16-colour palette: the preview, then the preview with --fit"
+"$build/bench/spawn_timer" "$rounds" "$starts" null \
+    -- "$build/tonemill-preview" dusk.pal \
+    -- "$build/tonemill-preview" --fit dusk.pal
+echo
+echo "256-colour palette: the preview, then the preview with --fit"
+"$build/bench/spawn_timer" "$rounds" "$starts" null \
+    -- "$build/tonemill-preview" palette.pal \
+    -- "$build/tonemill-preview" --fit palette.pal

@@ -35,14 +35,30 @@ else()
   message(STATUS "tonemill-preview: dynamic, with ${TONEMILL_SPNG_LIBRARY} ${TONEMILL_LCMS2_LIBRARY} ${TONEMILL_ZLIB_LIBRARY}")
 endif()
 
+# Fitting a palette to the entries: core code beside packing and decoding,
+# for the preview and the web page alike.
+add_library(tonemill_fit STATIC
+  src/fit/colour_difference.cpp
+  src/fit/reachable_entries.cpp
+  src/fit/entry_search.cpp
+  src/fit/assignment.cpp
+  src/fit/palette_fit.cpp
+)
+target_include_directories(tonemill_fit SYSTEM PUBLIC ${TONEMILL_LCMS2_INCLUDE_DIR})
+target_link_libraries(tonemill_fit PUBLIC tonemill_core ${TONEMILL_LCMS2_LIBRARY})
+if(NOT WIN32)
+  target_link_libraries(tonemill_fit PUBLIC m)
+endif()
+
 add_library(tonemill_preview_lib STATIC
   src/preview/array_file.cpp
   src/preview/png_image.cpp
-  src/preview/colour_difference.cpp
   src/preview/palette_preview.cpp
   src/preview/swatch_sheet.cpp
   src/preview/image_preview.cpp
   src/preview/report.cpp
+  src/preview/fit_report.cpp
+  src/preview/keep_list.cpp
   src/preview/preview_run.cpp
   src/preview/output_files.cpp
 )
@@ -54,8 +70,8 @@ if(TONEMILL_SPNG_LIBRARY MATCHES "\\.a$" AND NOT TONEMILL_SPNG_LIBRARY MATCHES "
   target_compile_definitions(tonemill_preview_lib PUBLIC SPNG_STATIC)
 endif()
 # libspng calls zlib, so zlib comes after it.
-target_link_libraries(tonemill_preview_lib PUBLIC tonemill_core ${TONEMILL_SPNG_LIBRARY} ${TONEMILL_LCMS2_LIBRARY}
-                      ${TONEMILL_ZLIB_LIBRARY})
+target_link_libraries(tonemill_preview_lib PUBLIC tonemill_fit tonemill_core ${TONEMILL_SPNG_LIBRARY}
+                      ${TONEMILL_LCMS2_LIBRARY} ${TONEMILL_ZLIB_LIBRARY})
 if(NOT WIN32)
   target_link_libraries(tonemill_preview_lib PUBLIC m)
 endif()

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "preview/colour_difference.hpp"
+#include "fit/colour_difference.hpp"
 
 namespace {
 

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     PreviewSettings settings;
     bool check = false;
     std::string cell_text;
+    std::string keep_text;
     app.add_option("INPUT", inputs, "JASC-PAL palette, array file or PNG image, told apart by content")->required();
     app.add_option("-o,--output-dir", settings.output_directory,
                    "write the outputs into DIR (made when missing) instead of beside each input")
@@ -58,7 +59,16 @@ int main(int argc, char** argv) {
                    "swatch cell size in pixels, " + std::to_string(smallest_cell) + " to " +
                        std::to_string(largest_cell) + " (default 32)")
         ->option_text("N");
-    app.add_flag("--check", check, "exit with status 3 when distinct colours of a palette become one entry");
+    app.add_flag("--check", check,
+                 "exit with status 3 when distinct colours of a palette become one entry (with --fit: when they "
+                 "still share one after the fit)");
+    CLI::Option* fit = app.add_flag("--fit", settings.fit,
+                                    "also fit each palette to the entries: STEM.fitted.pal, the nearest colours "
+                                    "that the entries can show, no two merged");
+    app.add_option("--keep", keep_text,
+                   "with --fit, keep these colours as they are (indices from 0, commas and ranges: 0,16,32 or 0-3)")
+        ->option_text("LIST")
+        ->needs(fit);
     app.set_version_flag("--version", std::string("tonemill-preview ") + TONEMILL_VERSION);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
         return "tonemill-preview: " + std::string(error.what()) + "\nRun with --help for more information.\n";
@@ -77,6 +87,14 @@ int main(int argc, char** argv) {
         std::fputs("Run with --help for more information.\n", stderr);
         return status_usage;
     }
+    if (app.count("--keep") > 0) {
+        settings.keep = parse_keep_list(keep_text);
+        if (!settings.keep.error.empty()) {
+            report_error("--keep", printable_name(keep_text) + " is " + settings.keep.error);
+            std::fputs("Run with --help for more information.\n", stderr);
+            return status_usage;
+        }
+    }
     // A write past the file-size limit must fail like any other, so that the
     // temporary file is removed and the reason shown.
     platform::fail_writes_past_size_limit();
@@ -88,6 +106,7 @@ int main(int argc, char** argv) {
     // Where every input leads, before any output can take its place.
     RunFiles run = run_files(inputs);
     bool failed = false;
+    bool misused = false;
     bool merged = false;
     for (const std::string& input : inputs) {
         const InputPreview preview = preview_input(input, settings);
@@ -97,12 +116,14 @@ int main(int argc, char** argv) {
         if (!error.empty()) {
             report_error(input, error);
             failed = true;
+            misused = misused || preview.usage;
             continue;
         }
         record_outputs(run, input, preview.outputs);
         platform::write_console(preview.report.data(), preview.report.size());
         merged = merged || preview.merged;
     }
+    if (misused) return status_usage;
     if (failed) return status_failed;
     return check && merged ? status_merged : status_previewed;
 }

@@ -5,7 +5,7 @@
 #include <set>
 #include <tuple>
 
-#include "preview/colour_difference.hpp"
+#include "fit/colour_difference.hpp"
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include "driver/palette_reader.hpp"
 #include "driver/run.hpp"
 #include "platform/platform.hpp"
+#include "fit/palette_fit.hpp"
 #include "preview/array_file.hpp"
+#include "preview/fit_report.hpp"
 #include "preview/image_preview.hpp"
 #include "preview/report.hpp"
 #include "preview/swatch_sheet.hpp"
@@ -24,8 +26,9 @@ std::size_t name_start(const std::string& path) {
 
 // The suffix of each file an input of the kind gives, in the order they are
 // made. A new kind of output is one more suffix here.
-std::vector<std::string> output_suffixes(InputKind kind) {
+std::vector<std::string> output_suffixes(InputKind kind, bool fitted) {
     if (kind == InputKind::image) return {".preview.png"};
+    if (kind == InputKind::palette && fitted) return {".encoded.pal", ".preview.png", ".fitted.pal"};
     return {".encoded.pal", ".preview.png"};
 }
 
@@ -97,6 +100,35 @@ InputPreview preview_rows(const std::string& input, std::vector<PreviewRow> rows
     return result;
 }
 
+// The fit of a palette after its preview: the fitted palette as one more
+// output, its lines and summary after the preview's, and the merges that
+// remain (kept colours) in place of the preview's.
+void add_fit(const std::string& input, const std::vector<Colour>& colours, const PreviewSettings& settings,
+             InputPreview& result) {
+    std::vector<bool> kept;
+    result.error = keep_marks(settings.keep, colours.size(), kept);
+    if (!result.error.empty()) {
+        result.usage = true;
+        return;
+    }
+    const PaletteFit fit = fit_palette(colours, kept);
+    const std::vector<MergeGroup> groups = merge_groups(fitted_rows(colours, fit));
+    result.outputs.push_back({output_paths(input, InputKind::palette, settings.output_directory, true)[2],
+                              fitted_palette_text(fit)});
+    if (!settings.quiet) result.report += fit_lines(result.rows, fit);
+    result.report += fit_summary(input, result.rows, fit) + merge_lines(groups);
+    result.merged = !groups.empty();
+}
+
+// --fit takes palettes only: anything else is a usage error, told before
+// any work is done.
+InputPreview refuse_fit(const char* what) {
+    InputPreview result;
+    result.error = std::string("--fit takes a palette, not ") + what;
+    result.usage = true;
+    return result;
+}
+
 InputPreview preview_image(const std::string& input, std::string_view bytes, const PreviewSettings& settings) {
     InputPreview result;
     result.kind = InputKind::image;
@@ -110,8 +142,9 @@ InputPreview preview_image(const std::string& input, std::string_view bytes, con
 
 InputPreview preview_bytes(const std::string& input, std::string& bytes, const PreviewSettings& settings) {
     InputPreview result;
-    if (has_png_signature(bytes)) return preview_image(input, bytes, settings);
+    if (has_png_signature(bytes)) return settings.fit ? refuse_fit("a PNG image") : preview_image(input, bytes, settings);
     if (looks_like_array_text(bytes)) {
+        if (settings.fit) return refuse_fit("an array file");
         const ArrayFile array = read_array_text(bytes);
         if (array.error_line != 0) {
             result.error = "line " + std::to_string(array.error_line) + ": " + array.error;
@@ -123,7 +156,9 @@ InputPreview preview_bytes(const std::string& input, std::string& bytes, const P
     std::string().swap(bytes);
     const std::vector<Colour> colours = read_palette(input, result.error);
     if (!result.error.empty()) return result;
-    return preview_rows(input, rows_of_palette(colours), InputKind::palette, settings);
+    result = preview_rows(input, rows_of_palette(colours), InputKind::palette, settings);
+    if (settings.fit && result.error.empty()) add_fit(input, colours, settings, result);
+    return result;
 }
 
 }  // namespace
@@ -140,9 +175,12 @@ std::string output_path(const std::string& input, const std::string& directory, 
     return platform::is_separator(directory.back()) ? directory + name : directory + "/" + name;
 }
 
-std::vector<std::string> output_paths(const std::string& input, InputKind kind, const std::string& directory) {
+std::vector<std::string> output_paths(const std::string& input, InputKind kind, const std::string& directory,
+                                      bool fitted) {
     std::vector<std::string> paths;
-    for (const std::string& suffix : output_suffixes(kind)) paths.push_back(output_path(input, directory, suffix));
+    for (const std::string& suffix : output_suffixes(kind, fitted)) {
+        paths.push_back(output_path(input, directory, suffix));
+    }
     return paths;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "preview/keep_list.hpp"
 #include "preview/palette_preview.hpp"
 #include "preview/png_image.hpp"
 
@@ -20,6 +21,8 @@ struct PreviewSettings {
     // A larger input is refused before it takes any memory. Any PNG within the
     // image limits fits, and it keeps an array file's line count in 32 bits.
     std::uint64_t most_input_bytes = std::uint64_t{1} << 30;
+    bool fit = false;  // also fit each palette to the entries (STEM.fitted.pal)
+    KeepList keep;     // the colours the fit keeps as they are
 };
 
 enum class InputKind { palette, array_file, image };
@@ -31,10 +34,12 @@ struct OutputFile {
 
 struct InputPreview {
     std::string error;  // why the input gave no preview; empty when it gave one
+    bool usage = false;  // the error is in how the program was called (--fit, --keep)
     InputKind kind = InputKind::palette;
     std::vector<OutputFile> outputs;  // in the order of output_paths()
     std::vector<PreviewRow> rows;     // one a colour or entry; none for an image
-    bool merged = false;              // distinct colours of a palette became one entry
+    bool merged = false;              // distinct colours of a palette became one entry (with
+                                      // --fit: still share one after the fit)
     std::string report;               // the text for standard output
 };
 
@@ -44,9 +49,10 @@ inline const std::string unknown_input_message = "not a JASC-PAL palette, an arr
 InputPreview preview_input(const std::string& input, const PreviewSettings& settings);
 
 // Every file that an input of this kind gives, in the order they are made:
-// STEM.encoded.pal and STEM.preview.png for a palette or an array file,
-// STEM.preview.png for an image.
-std::vector<std::string> output_paths(const std::string& input, InputKind kind, const std::string& directory);
+// STEM.encoded.pal and STEM.preview.png for a palette or an array file, and
+// STEM.fitted.pal for a palette when fitted; STEM.preview.png for an image.
+std::vector<std::string> output_paths(const std::string& input, InputKind kind, const std::string& directory,
+                                      bool fitted = false);
 
 // The file name of path without its directory and without its last extension
 // ("gfx/sky.night.pal" gives "sky.night"; a leading dot starts no extension).

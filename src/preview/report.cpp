@@ -147,11 +147,17 @@ std::string image_summary(const std::string& input, const ImagePreview& preview)
     return text + "\n";
 }
 
-std::string encoded_palette_text(const std::vector<PreviewRow>& rows) {
-    std::string text = "JASC-PAL\r\n0100\r\n" + std::to_string(rows.size()) + "\r\n";
-    for (const PreviewRow& row : rows) {
-        text += std::to_string(row.encoded.red) + " " + std::to_string(row.encoded.green) + " " +
-                std::to_string(row.encoded.blue) + "\r\n";
+std::string palette_text(const std::vector<Colour>& colours) {
+    std::string text = "JASC-PAL\r\n0100\r\n" + std::to_string(colours.size()) + "\r\n";
+    for (const Colour& colour : colours) {
+        text += std::to_string(colour.red) + " " + std::to_string(colour.green) + " " + std::to_string(colour.blue) +
+                "\r\n";
     }
     return text;
+}
+
+std::string encoded_palette_text(const std::vector<PreviewRow>& rows) {
+    std::vector<Colour> encoded;
+    for (const PreviewRow& row : rows) encoded.push_back(row.encoded);
+    return palette_text(encoded);
 }

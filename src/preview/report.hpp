@@ -33,6 +33,8 @@ std::string merge_lines(const std::vector<MergeGroup>& groups);
 // ("1 distinct colour becomes 1" for one).
 std::string image_summary(const std::string& input, const ImagePreview& preview);
 
-// A JASC-PAL palette of the encoded colours: CR LF, version 0100, the rows'
-// count, one "R G B" line each.
+// A JASC-PAL palette: CR LF, version 0100, the count, one "R G B" line each.
+std::string palette_text(const std::vector<Colour>& colours);
+
+// palette_text of the rows' encoded colours.
 std::string encoded_palette_text(const std::vector<PreviewRow>& rows);

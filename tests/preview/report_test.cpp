@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fit/colour_difference.hpp"
 #include "platform/platform.hpp"
-#include "preview/colour_difference.hpp"
 #include "preview/preview_run.hpp"
 
 namespace {

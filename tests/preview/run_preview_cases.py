@@ -620,13 +620,202 @@ def help_and_version(tool, scratch):
     problems = []
     result = run(tool, ["--help"], scratch)
     check_status(result, 0, problems)
-    for option in ("-o", "-q", "--cell", "--check", "--version"):
+    for option in ("-o", "-q", "--cell", "--check", "--fit", "--keep", "--version"):
         if option not in result.out:
             problems.append(f"--help does not name {option}")
     result = run(tool, ["--version"], scratch)
     check_status(result, 0, problems)
     if not re.match(r"tonemill-preview \d+\.\d+\.\d+\r?\n$", result.out):
         problems.append(f"--version printed {result.out!r}")
+    return problems
+
+
+# ------------------------------------------------------------------- fitting
+
+FIT_LINE = re.compile(r"^ *(\d+) +(-?\d+) +(-?\d+) +(-?\d+) +(\d+) +(\d+) +(\d+) +0x([0-9A-F]{4}) +(\d+\.\d\d) -> +(\d+\.\d\d)$")
+FIT_SUMMARY = re.compile(r"^(.*): fitted (\d+) colours, dE00 mean (\d+\.\d\d) -> (\d+\.\d\d), largest (\d+\.\d\d) -> "
+                         r"(\d+\.\d\d), (\d+) merged, (\d+) changed, (\d+) shown exactly$")
+
+
+def read_jasc(data: bytes):
+    """The colours of a palette the preview wrote: CR LF, version 0100, one "R G B" line each."""
+    lines = data.split(b"\r\n")
+    assert lines[:2] == [b"JASC-PAL", b"0100"] and lines[-1] == b"", "not the preview's JASC-PAL form"
+    count = int(lines[2])
+    assert len(lines) == 4 + count, "count and lines differ"
+    return [tuple(int(x) for x in line.split(b" ")) for line in lines[3:3 + count]]
+
+
+def check_fit(out: str, name: str, colours, fitted_path: Path, problems, kept=(), quiet=False):
+    """STEM.fitted.pal and the fit's lines against the rules, with tonemill's
+    packing in exact arithmetic: the fitted palette packs to distinct entries
+    for distinct colours, copies share, kept colours keep their numbers, and
+    the changed lines, counts and "shown exactly" agree with it."""
+    if not fitted_path.is_file():
+        problems.append(f"no {fitted_path.name}")
+        return None
+    try:
+        fitted = read_jasc(fitted_path.read_bytes())
+    except (AssertionError, ValueError) as error:
+        problems.append(f"{fitted_path.name}: {error}")
+        return None
+    if len(fitted) != len(colours):
+        problems.append(f"{fitted_path.name} has {len(fitted)} colours, expected {len(colours)}")
+        return None
+    entries = [reference.pack_colour(*c) for c in fitted]
+    wanted = [clamp(c) for c in colours]
+    entry_of = {}
+    for i, (colour, entry) in enumerate(zip(wanted, entries)):
+        if i in kept and fitted[i] != colours[i]:
+            problems.append(f"kept colour {i} became {fitted[i]}")
+        if i not in kept and clamp(fitted[i]) != fitted[i]:
+            problems.append(f"fitted colour {i} {fitted[i]} lies outside 0..255")
+        if entry_of.setdefault(colour, entry) != entry:
+            problems.append(f"copies of {colour} have entries 0x{entry_of[colour]:04X} and 0x{entry:04X}")
+    holders = {}
+    for colour, entry in entry_of.items():
+        holders.setdefault(entry, []).append(colour)
+    merged = sorted(i for i, c in enumerate(wanted) if len(holders[entry_of[c]]) > 1)
+    if any(i not in kept and wanted.index(wanted[i]) not in kept for i in merged):
+        problems.append(f"colours {merged} share entries")
+
+    lines = out.splitlines()
+    changed = [i for i in range(len(colours)) if fitted[i] != colours[i]]
+    summaries = [m for m in map(FIT_SUMMARY.match, lines) if m]
+    if len(summaries) != 1:
+        problems.append(f"{len(summaries)} fit summaries in {lines}")
+        return None
+    summary = summaries[0]
+    exact = sum(decode_reference.decode(e) == f for e, f in zip(entries, fitted))
+    counts = (summary.group(1), int(summary.group(2)), int(summary.group(7)), int(summary.group(8)),
+              int(summary.group(9)))
+    if counts != (name, len(colours), len(merged), len(changed), exact):
+        problems.append(f"fit summary {summary.group(0)!r}: expected {name}, {len(colours)} colours, "
+                        f"{len(merged)} merged, {len(changed)} changed, {exact} shown exactly")
+    rows = [m for m in map(FIT_LINE.match, lines) if m]
+    expected_rows = [] if quiet else [(i,) + colours[i] + fitted[i] + (entries[i],) for i in changed]
+    got_rows = [tuple(int(g) for g in m.groups()[:7]) + (int(m.group(8), 16),) for m in rows]
+    if got_rows != expected_rows:
+        problems.append(f"fit lines {got_rows}, expected {expected_rows}")
+    return summary
+
+
+def greys():
+    # Grey k packs to luma k with both chroma fields 8, which shows grey k.
+    return [(17 * k,) * 3 for k in range(16)]
+
+
+@case
+def fitted_palettes(tool, scratch):
+    problems = []
+    for palette in PALETTES:
+        shutil.copyfile(palette, scratch / palette.name)
+        result = run(tool, ["--fit", palette.name], scratch)
+        check_status(result, 0, problems)
+        colours = palette_colours(palette.read_bytes())
+        summary = check_fit(result.out, palette.name, colours, scratch / f"{palette.stem}.fitted.pal", problems)
+        # The preview's own table and files are unchanged by --fit.
+        check_palette_outputs(scratch, palette.stem, colours, problems)
+        preview = [line for line in result.out.splitlines() if line.startswith(f"{palette.name}: {len(colours)} colours")]
+        if summary and (len(preview) != 1 or f"dE00 mean {summary.group(3)}," not in preview[0]):
+            problems.append(f"{palette.name}: the fit's mean before is not the preview's: {preview}")
+
+    # Every colour shows exactly: the fitted palette is the palette itself.
+    (scratch / "greys.pal").write_bytes(jasc(greys()))
+    result = run(tool, ["--fit", "-q", "greys.pal"], scratch)
+    check_status(result, 0, problems)
+    check_fit(result.out, "greys.pal", greys(), scratch / "greys.fitted.pal", problems, quiet=True)
+    if (scratch / "greys.fitted.pal").read_bytes() != jasc(greys()):
+        problems.append("greys.fitted.pal differs from greys.pal")
+    if not result.out.endswith(", 0 merged, 0 changed, 16 shown exactly\n") or "-> 0.00," not in result.out:
+        problems.append(f"greys: {result.out!r}")
+    return problems
+
+
+@case
+def fit_with_kept_colours(tool, scratch):
+    # As in known_merge: 255 0 0 and 248 3 0 (colours 3 and 7) pack to 0x4C5F,
+    # 0 0 0 and 1 0 0 (colours 4 and 6) to 0x0088.
+    colours = [(20, 20, 20), (10, 10, 10), (10, 10, 10), (255, 0, 0), (0, 0, 0), (50, 60, 70), (1, 0, 0),
+               (248, 3, 0)] + [(16 * i, 255 - 16 * i, 100) for i in range(8)]
+    (scratch / "merge.pal").write_bytes(jasc(colours))
+    problems = []
+    # The fit parts them: --check passes.
+    result = run(tool, ["--fit", "--check", "merge.pal"], scratch)
+    check_status(result, 0, problems)
+    check_fit(result.out, "merge.pal", colours, scratch / "merge.fitted.pal", problems)
+    # Colour 0 kept as the transparent one, 4 and 6 kept together: they stay
+    # merged, and --check says so.
+    result = run(tool, ["--fit", "--keep", "0,4,6", "--check", "-o", "out", "merge.pal"], scratch)
+    check_status(result, 3, problems)
+    summary = check_fit(result.out, "merge.pal", colours, scratch / "out" / "merge.fitted.pal", problems,
+                        kept={0, 4, 6})
+    if summary and summary.group(7) != "2":
+        problems.append(f"kept merge not counted: {summary.group(0)!r}")
+    if "colours 4, 6 become 0x0088" not in result.out.splitlines()[-1:]:
+        problems.append(f"no merge line for the kept colours after the fit summary: {result.out.splitlines()[-2:]}")
+    # A range keeps 3 to 7: 3 and 7 stay on 0x4C5F.
+    result = run(tool, ["--fit", "--keep", "3-7", "-q", "-o", "range", "merge.pal"], scratch)
+    check_status(result, 0, problems)
+    check_fit(result.out, "merge.pal", colours, scratch / "range" / "merge.fitted.pal", problems,
+              kept={3, 4, 5, 6, 7}, quiet=True)
+    return problems
+
+
+FIT_ERROR_ROWS = [
+    # name, input file (a path to copy, or bytes), arguments, message after "tonemill-preview: "
+    ("--fit on a PNG image", SPRITE, ["--fit", "sprite.png"], "sprite.png: --fit takes a palette, not a PNG image"),
+    ("--fit on an array file", ROOT / "examples" / "dusk.yuv", ["--fit", "dusk.yuv"],
+     "dusk.yuv: --fit takes a palette, not an array file"),
+    ("--keep past the count", PALETTES[0], ["--fit", "--keep", "3,16", "dusk.pal"],
+     "dusk.pal: --keep names colour 16, past the palette's last colour, 15"),
+    ("--keep malformed", PALETTES[0], ["--fit", "--keep", "1,,2", "dusk.pal"],
+     "--keep: 1,,2 is not a list of colour indices such as 0,16,32 or 0-3"),
+    ("--keep a negative index", PALETTES[0], ["--fit", "--keep=-1", "dusk.pal"],
+     "--keep: -1 is not a list of colour indices such as 0,16,32 or 0-3"),
+    ("--keep without --fit", PALETTES[0], ["--keep", "0", "dusk.pal"], "--keep requires --fit"),
+]
+
+
+@case
+def fit_usage_errors(tool, scratch):
+    problems = []
+    for name, source, args, message in FIT_ERROR_ROWS:
+        with tempfile.TemporaryDirectory(dir=scratch) as row_directory:
+            row = Path(row_directory)
+            shutil.copyfile(source, row / args[-1])
+            before = names_in(row)
+            result = run(tool, args, row)
+            row_problems = []
+            check_status(result, 2, row_problems, stdout_empty=True)
+            first = result.err.splitlines()[0] if result.err else ""
+            if not first.startswith("tonemill-preview: " + message):
+                row_problems.append(f"stderr {result.err!r}, expected it to start 'tonemill-preview: {message}'")
+            if names_in(row) != before:
+                row_problems.append(f"files left: {sorted(set(names_in(row)) - set(before))}")
+            problems += [f"{name}: {p}" for p in row_problems]
+    return problems
+
+
+@case
+def fitted_palette_follows_the_output_rules(tool, scratch):
+    problems = []
+    shutil.copyfile(PALETTES[0], scratch / "dusk.pal")
+    # An existing STEM.fitted.pal is replaced; one given as an input is not.
+    (scratch / "dusk.fitted.pal").write_bytes(b"old")
+    result = run(tool, ["--fit", "-q", "dusk.pal"], scratch)
+    check_status(result, 0, problems)
+    check_fit(result.out, "dusk.pal", palette_colours(PALETTES[0].read_bytes()), scratch / "dusk.fitted.pal",
+              problems, quiet=True)
+    mine = jasc(greys())
+    (scratch / "dusk.fitted.pal").write_bytes(mine)
+    result = run(tool, ["--fit", "-q", "dusk.pal", "dusk.fitted.pal"], scratch)
+    check_status(result, 1, problems)
+    expected = "tonemill-preview: dusk.pal: its outputs would replace the input dusk.fitted.pal\n"
+    if not result.err.startswith(expected):
+        problems.append(f"stderr {result.err!r}, expected it to start {expected!r}")
+    if (scratch / "dusk.fitted.pal").read_bytes() != mine:
+        problems.append("the input dusk.fitted.pal was replaced")
     return problems
 
 

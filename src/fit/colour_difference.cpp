@@ -1,4 +1,4 @@
-#include "preview/colour_difference.hpp"
+#include "fit/colour_difference.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -30,7 +30,7 @@ class SrgbToLab {
     SrgbToLab(const SrgbToLab&) = delete;
     SrgbToLab& operator=(const SrgbToLab&) = delete;
 
-    std::vector<cmsCIELab> convert(const std::vector<Colour>& colours) const {
+    std::vector<Lab> convert(const std::vector<Colour>& colours) const {
         if (transform_ == nullptr) throw std::bad_alloc();
         std::vector<std::uint8_t> rgb;
         rgb.reserve(colours.size() * 3);
@@ -43,7 +43,9 @@ class SrgbToLab {
         if (!colours.empty()) {
             cmsDoTransform(transform_, rgb.data(), lab.data(), static_cast<cmsUInt32Number>(colours.size()));
         }
-        return lab;
+        std::vector<Lab> converted(lab.size());
+        for (std::size_t i = 0; i < lab.size(); ++i) converted[i] = {lab[i].L, lab[i].a, lab[i].b};
+        return converted;
     }
 
   private:
@@ -52,13 +54,21 @@ class SrgbToLab {
 
 }  // namespace
 
-std::vector<double> colour_differences(const std::vector<Colour>& first, const std::vector<Colour>& second) {
+std::vector<Lab> lab_colours(const std::vector<Colour>& colours) {
     static const SrgbToLab to_lab;
-    const std::vector<cmsCIELab> first_lab = to_lab.convert(first);
-    const std::vector<cmsCIELab> second_lab = to_lab.convert(second);
+    return to_lab.convert(colours);
+}
+
+double lab_difference(const Lab& first, const Lab& second) {
+    const cmsCIELab one{first.lightness, first.a, first.b};
+    const cmsCIELab other{second.lightness, second.a, second.b};
+    return cmsCIE2000DeltaE(&one, &other, 1.0, 1.0, 1.0);
+}
+
+std::vector<double> colour_differences(const std::vector<Colour>& first, const std::vector<Colour>& second) {
+    const std::vector<Lab> first_lab = lab_colours(first);
+    const std::vector<Lab> second_lab = lab_colours(second);
     std::vector<double> differences(first.size());
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        differences[i] = cmsCIE2000DeltaE(&first_lab[i], &second_lab[i], 1.0, 1.0, 1.0);
-    }
+    for (std::size_t i = 0; i < first.size(); ++i) differences[i] = lab_difference(first_lab[i], second_lab[i]);
     return differences;
 }

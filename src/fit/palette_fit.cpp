@@ -1,0 +1,134 @@
+#include "fit/palette_fit.hpp"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "fit/assignment.hpp"
+#include "fit/colour_difference.hpp"
+#include "fit/reachable_entries.hpp"
+
+namespace {
+
+// Candidates to start with: most colours take one of their nearest few.
+constexpr std::size_t first_candidates = 2;
+
+// Slack for the rounding of the assignment's potentials.
+constexpr double potential_slack = 1e-9;
+
+std::tuple<std::int32_t, std::int32_t, std::int32_t> key_of(const Colour& colour) {
+    return {colour.red, colour.green, colour.blue};
+}
+
+Colour clamped(const Colour& colour) {
+    return {std::clamp(colour.red, 0, 255), std::clamp(colour.green, 0, 255), std::clamp(colour.blue, 0, 255)};
+}
+
+// Every reachable entry, once per process: the CIELAB colours it gathers
+// serve the later fits too.
+EntryPool& reachable_pool() {
+    static EntryPool pool = [] {
+        std::vector<std::int32_t> entries;
+        for (std::int32_t entry = 0; entry <= 0xFFFF; ++entry) {
+            if (is_reachable(entry)) entries.push_back(entry);
+        }
+        return entry_pool(entries);
+    }();
+    return pool;
+}
+
+}  // namespace
+
+std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& wanted, const std::vector<char>& taken) {
+    const std::size_t rows = wanted.size();
+    // A colour never needs more than its rows nearest untaken entries: were
+    // it given one farther off, one of those would be free for it, no dearer.
+    std::vector<std::size_t> counts(rows, std::min(first_candidates, rows));
+    std::vector<std::vector<Candidate>> nearest(rows);
+    std::vector<char> searched(rows, 0);
+    for (;;) {
+        std::vector<std::vector<Choice>> choices(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
+            // One more than the row may take: its cost bounds every entry
+            // left out.
+            if (!searched[i]) nearest[i] = nearest_entries(pool, wanted[i], counts[i] + 1, taken);
+            searched[i] = 1;
+            for (std::size_t c = 0; c < std::min(counts[i], nearest[i].size()); ++c) {
+                choices[i].push_back({nearest[i][c].place, nearest[i][c].cost});
+            }
+        }
+        const Assignment assignment = least_cost_assignment(choices);
+        // The potentials prove the assignment least over all entries when no
+        // entry left out of a row's choices costs less than its potential
+        // (every column's own value is at most 0).
+        bool proven = true;
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (counts[i] >= rows || nearest[i].size() <= counts[i]) continue;
+            if (assignment.row_potential[i] <= nearest[i][counts[i]].cost + potential_slack) continue;
+            counts[i] = std::min(counts[i] * 2, rows);
+            searched[i] = 0;
+            proven = false;
+        }
+        if (!proven) continue;
+        std::vector<Candidate> assigned(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
+            assigned[i].place = assignment.column_of_row[i];
+            for (const Candidate& candidate : nearest[i]) {
+                if (candidate.place == assigned[i].place) assigned[i].cost = candidate.cost;
+            }
+        }
+        return assigned;
+    }
+}
+
+PaletteFit fit_palette(const std::vector<Colour>& colours, const std::vector<bool>& kept) {
+    EntryPool& pool = reachable_pool();
+    PaletteFit fit;
+    fit.entries.assign(colours.size(), 0);
+    fit.colours.assign(colours.size(), Colour{});
+    std::vector<char> taken(pool.entries.size(), 0);
+
+    // Kept colours first: their entries are no longer free.
+    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::size_t> kept_of_colour;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        if (!kept[i]) continue;
+        fit.entries[i] = pack_colour(colours[i].red, colours[i].green, colours[i].blue);
+        fit.colours[i] = colours[i];
+        kept_of_colour.try_emplace(key_of(clamped(colours[i])), i);
+        // Few colours are kept: a plain search beats an index of the pool.
+        const auto place = std::find(pool.entries.begin(), pool.entries.end(), fit.entries[i]);
+        if (place != pool.entries.end()) taken[static_cast<std::size_t>(place - pool.entries.begin())] = 1;
+    }
+
+    // One row per distinct colour that is not kept.
+    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::size_t> row_of_colour;
+    std::vector<Colour> row_colours;
+    std::vector<std::size_t> row_of(colours.size(), 0);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        if (kept[i]) continue;
+        const auto key = key_of(clamped(colours[i]));
+        const auto same_as_kept = kept_of_colour.find(key);
+        if (same_as_kept != kept_of_colour.end()) {
+            fit.entries[i] = fit.entries[same_as_kept->second];
+            fit.colours[i] = fit.colours[same_as_kept->second];
+            continue;
+        }
+        const auto [row, added] = row_of_colour.try_emplace(key, row_colours.size());
+        if (added) row_colours.push_back(clamped(colours[i]));
+        row_of[i] = row->second;
+    }
+
+    const std::vector<Candidate> assigned = assign_entries(pool, lab_colours(row_colours), taken);
+    std::vector<Colour> wanted;
+    std::vector<Colour> encoded;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        if (!kept[i] && kept_of_colour.find(key_of(clamped(colours[i]))) == kept_of_colour.end()) {
+            fit.entries[i] = pool.entries[assigned[row_of[i]].place];
+            fit.colours[i] = reachable_colour(fit.entries[i]);
+        }
+        wanted.push_back(clamped(colours[i]));
+        encoded.push_back(decode_entry(fit.entries[i]));
+    }
+    fit.differences = colour_differences(wanted, encoded);
+    return fit;
+}

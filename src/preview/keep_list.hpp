@@ -1,0 +1,19 @@
+// The colours that --keep holds: indices from 0, separated by commas, each
+// a single index or a range "first-last" ("0,16,32", "0-3,8").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct KeepList {
+    std::vector<std::int32_t> indices;  // ascending, each once
+    std::string error;                  // why the text is no list ("not a list of ..."); empty when it is one
+};
+
+KeepList parse_keep_list(const std::string& text);
+
+// One mark per colour of a palette with count colours; an error text when an
+// index is past the last colour.
+std::string keep_marks(const KeepList& list, std::size_t count, std::vector<bool>& marks);

@@ -1,0 +1,94 @@
+#include "fit/entry_search.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "fit/reachable_entries.hpp"
+
+namespace {
+
+std::vector<std::int32_t> all_reachable() {
+    std::vector<std::int32_t> entries;
+    for (const ReachableEntry& item : reachable_entries()) entries.push_back(item.entry);
+    return entries;
+}
+
+// The search's bounds hold only while the estimates stay within their
+// margins of Little CMS for every entry it may meet.
+TEST(EntrySearch, EstimatesStayWithinTheirMargins) {
+    std::vector<Colour> encoded;
+    for (const std::int32_t entry : all_reachable()) encoded.push_back(decode_entry(entry));
+    const std::vector<Lab> exact = lab_colours(encoded);
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        const Lab estimate = estimated_lab(encoded[i]);
+        ASSERT_NEAR(estimate.lightness, exact[i].lightness, lightness_margin) << i;
+        ASSERT_NEAR(estimated_lightness(encoded[i]), exact[i].lightness, lightness_margin) << i;
+        ASSERT_NEAR(estimate.a, exact[i].a, chroma_margin) << i;
+        ASSERT_NEAR(estimate.b, exact[i].b, chroma_margin) << i;
+    }
+}
+
+// Random pairs, many of them close and many saturated blues, where the
+// rotation term is largest.
+TEST(EntrySearch, LeastDifferenceNeverExceedsTheDifference) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> component(0, 255), nudge(-12, 12);
+    std::vector<Colour> first, second;
+    for (int i = 0; i < 30000; ++i) {
+        Colour a{component(random), component(random), component(random)};
+        if (i % 3 == 0) a = {component(random) / 4, component(random) / 4, 128 + component(random) / 2};
+        Colour b = a;
+        if (i % 2 == 0) {
+            b = {std::clamp(a.red + nudge(random), 0, 255), std::clamp(a.green + nudge(random), 0, 255),
+                 std::clamp(a.blue + nudge(random), 0, 255)};
+        } else {
+            b = {component(random), component(random), component(random)};
+        }
+        first.push_back(a);
+        second.push_back(b);
+    }
+    const std::vector<Lab> first_lab = lab_colours(first);
+    const std::vector<Lab> second_lab = lab_colours(second);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const double difference = lab_difference(first_lab[i], second_lab[i]);
+        ASSERT_LE(least_difference(first_lab[i], second_lab[i]), difference) << i;
+        ASSERT_LE(least_difference(first_lab[i], estimated_lab(second[i])), difference) << i;
+    }
+}
+
+// The pruned search against every entry of the pool, with some entries
+// taken and a few counts, for colours across the cube and at its corners.
+TEST(EntrySearch, NearestEntriesAreThoseOfAFullScan) {
+    EntryPool pool = entry_pool(all_reachable());
+    std::vector<Colour> colours = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {128, 128, 128}};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> component(0, 255);
+    for (int i = 0; i < 24; ++i) colours.push_back({component(random), component(random), component(random)});
+    const std::vector<Lab> wanted = lab_colours(colours);
+    const std::vector<Lab> entry_labs = lab_colours(pool.encoded);
+    std::vector<char> taken(pool.entries.size(), 0);
+    for (std::size_t i = 0; i < taken.size(); i += 7) taken[i] = 1;
+    for (std::size_t c = 0; c < colours.size(); ++c) {
+        SCOPED_TRACE(c);
+        std::vector<Candidate> all;
+        for (std::size_t p = 0; p < pool.entries.size(); ++p) {
+            if (!taken[p]) all.push_back({p, lab_difference(wanted[c], entry_labs[p])});
+        }
+        std::sort(all.begin(), all.end(), [&](const Candidate& a, const Candidate& b) {
+            return a.cost < b.cost || (a.cost == b.cost && pool.entries[a.place] < pool.entries[b.place]);
+        });
+        for (const std::size_t count : {std::size_t{1}, std::size_t{3}, std::size_t{40}}) {
+            const std::vector<Candidate> found = nearest_entries(pool, wanted[c], count, taken);
+            ASSERT_EQ(found.size(), count);
+            for (std::size_t k = 0; k < count; ++k) {
+                EXPECT_EQ(pool.entries[found[k].place], pool.entries[all[k].place]) << count << " " << k;
+                EXPECT_EQ(found[k].cost, all[k].cost);
+            }
+        }
+    }
+}
+
+}  // namespace
