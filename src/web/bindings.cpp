@@ -121,14 +121,31 @@ val preview(const std::string& file_name, const val& bytes, int cell) {
 }
 
 // fit(fileName, bytes, keep) -> { error, report, summary, rows, outputs }:
-// the fit comes with the core's fitting; until then every call says so.
-val fit(const std::string&, const val&, const val&) {
+// what `tonemill-preview --fit [--keep LIST] fileName` adds to the preview,
+// each row { index, colour, fitted, entry, before, after, changed }.
+val fit(const std::string& file_name, const val& bytes, const val& keep) {
+    std::vector<double> indices;
+    const int count = keep.isArray() ? keep["length"].as<int>() : 0;
+    for (int i = 0; i < count; ++i) indices.push_back(keep[i].as<double>());
+    const WebFit fit = web_fit(file_name, bytes_of(bytes), indices);
     val result = val::object();
-    result.set("error", std::string("fitting is not built yet"));
-    result.set("report", std::string());
-    result.set("summary", std::string());
-    result.set("rows", val::array());
-    result.set("outputs", val::array());
+    result.set("error", fit.error);
+    result.set("report", fit.report);
+    result.set("summary", fit.summary);
+    val rows = val::array();
+    for (const WebFitRow& row : fit.rows) {
+        val item = val::object();
+        item.set("index", row.index);
+        item.set("colour", colour_value(row.colour));
+        item.set("fitted", colour_value(row.fitted));
+        item.set("entry", row.entry);
+        item.set("before", row.before);
+        item.set("after", row.after);
+        item.set("changed", row.changed);
+        rows.call<void>("push", item);
+    }
+    result.set("rows", rows);
+    result.set("outputs", outputs_value(fit.outputs));
     return result;
 }
 

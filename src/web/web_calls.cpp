@@ -10,7 +10,10 @@
 
 #include "driver/run.hpp"
 #include "platform/platform.hpp"
+#include "fit/palette_fit.hpp"
 #include "preview/array_file.hpp"
+#include "preview/fit_report.hpp"
+#include "preview/keep_list.hpp"
 #include "preview/palette_preview.hpp"
 #include "preview/preview_run.hpp"
 #include "preview/report.hpp"
@@ -154,6 +157,72 @@ void preview_content(const std::string& file_name, const std::string& bytes, std
     }
 }
 
+// "0,16,32": the indices as --keep takes them, so that the preview's own
+// reader judges them.
+std::string keep_text(const std::vector<double>& keep) {
+    std::string text;
+    for (const double index : keep) {
+        if (!text.empty()) text += ",";
+        char number[32];
+        std::snprintf(number, sizeof number, "%.17g", index);
+        text += number;
+    }
+    return text;
+}
+
+std::string too_large_error(std::size_t size) {
+    // The preview refuses such a file before reading it, with these words;
+    // here the bytes need not go into a file first.
+    const std::uint64_t most_bytes = PreviewSettings().most_input_bytes;
+    if (size <= most_bytes) return std::string();
+    return "the file has " + std::to_string(size) + " bytes, more than the " + std::to_string(most_bytes) +
+           " the preview takes";
+}
+
+void fit_content(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep,
+                 WebFit& result) {
+    PreviewSettings fitting;
+    fitting.fit = true;
+    const std::string keep_list = keep_text(keep);
+    if (!keep_list.empty()) {
+        fitting.keep = parse_keep_list(keep_list);
+        if (!fitting.keep.error.empty()) {
+            result.error = keep_list + " is " + fitting.keep.error;
+            return;
+        }
+    }
+    ScratchDirectory directory;
+    directory.add(file_name);
+    write_file(file_name, bytes);
+    const InputPreview fitted = preview_input(file_name, fitting);
+    result.error = fitted.error;
+    if (!result.error.empty()) return;
+    // The fit adds its text after the preview's and one output after the
+    // preview's two.
+    const InputPreview preview = preview_input(file_name, PreviewSettings());
+    result.report = fitted.report.substr(fitted.report.compare(0, preview.report.size(), preview.report) == 0
+                                             ? preview.report.size()
+                                             : 0);
+    const OutputFile& palette = fitted.outputs.back();
+    result.outputs = {{palette.path, palette.bytes}};
+
+    // The table's cells, from the fit the preview made (it is deterministic).
+    std::vector<Colour> colours;
+    for (const PreviewRow& row : preview.rows) colours.push_back(row.given);
+    std::vector<bool> kept;
+    keep_marks(fitting.keep, colours.size(), kept);
+    const PaletteFit fit = fit_palette(colours, kept);
+    result.summary = without_line_end(fit_summary(file_name, preview.rows, fit));
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Colour& given = colours[i];
+        const Colour& now = fit.colours[i];
+        const bool changed = given.red != now.red || given.green != now.green || given.blue != now.blue;
+        result.rows.push_back({static_cast<std::int32_t>(i), given, now, entry_text(fit.entries[i]),
+                               format_difference(preview.rows[i].difference), format_difference(fit.differences[i]),
+                               changed});
+    }
+}
+
 }  // namespace
 
 std::uint64_t web_most_input_bytes() { return PreviewSettings().most_input_bytes; }
@@ -201,14 +270,8 @@ WebPreview web_preview(const std::string& file_name, const std::string& bytes, s
                            std::to_string(largest_cell) + " pixels";
             return result;
         }
-        // The preview refuses such a file before reading it, with these words;
-        // here the bytes need not go into a file first.
-        const std::uint64_t most_bytes = web_most_input_bytes();
-        if (bytes.size() > most_bytes) {
-            result.error = "the file has " + std::to_string(bytes.size()) + " bytes, more than the " +
-                           std::to_string(most_bytes) + " the preview takes";
-            return result;
-        }
+        result.error = too_large_error(bytes.size());
+        if (!result.error.empty()) return result;
         preview_content(file_name, bytes, cell, result);
     } catch (const std::bad_alloc&) {
         result = WebPreview();
@@ -222,6 +285,27 @@ WebPreview web_preview(const std::string& file_name, const std::string& bytes, s
         result.outputs.clear();
         result.has_sheet = false;
         result.has_image = false;
+    }
+    return result;
+}
+
+WebFit web_fit(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep) {
+    WebFit result;
+    try {
+        result.error = too_large_error(bytes.size());
+        if (result.error.empty()) fit_content(file_name, bytes, keep, result);
+    } catch (const std::bad_alloc&) {
+        result = WebFit();
+        result.error = "out of memory";
+    } catch (const std::exception& error) {
+        result = WebFit();
+        result.error = error.what();
+    }
+    if (!result.error.empty()) {
+        result.report.clear();
+        result.summary.clear();
+        result.rows.clear();
+        result.outputs.clear();
     }
     return result;
 }

@@ -57,5 +57,28 @@ Conversion web_convert(const std::string& file_name, const std::string& bytes);
 // What `tonemill-preview --cell CELL FILE_NAME` prints and writes.
 WebPreview web_preview(const std::string& file_name, const std::string& bytes, std::int32_t cell);
 
+struct WebFitRow {
+    std::int32_t index = 0;
+    Colour colour;  // as the palette gives it
+    Colour fitted;
+    std::string entry;   // the fitted colour's entry, "0x1C98"
+    std::string before;  // dE00 of the colour's own entry, "3.72"
+    std::string after;   // dE00 of the fitted entry
+    bool changed = false;
+};
+
+struct WebFit {
+    std::string error;
+    std::string report;   // the fit's lines, summary and remaining merges, LF line ends
+    std::string summary;  // the fit's summary line alone
+    std::vector<WebFitRow> rows;
+    std::vector<NamedBytes> outputs;  // STEM.fitted.pal
+};
+
+// What `tonemill-preview --fit [--keep LIST] FILE_NAME` adds to the preview:
+// its text after the preview's, and STEM.fitted.pal; keep holds the indices
+// of the colours kept as they are.
+WebFit web_fit(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep);
+
 // A JASC-PAL palette of the colours, as the preview writes STEM.encoded.pal.
 std::string web_palette_text(const std::vector<Colour>& colours);

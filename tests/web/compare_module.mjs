@@ -108,6 +108,35 @@ function comparePreview(M, name, bytes, cell, fail) {
     }
 }
 
+// fit() against `tonemill-preview --fit [--keep LIST] NAME`: the preview's
+// report followed by the fit's, STEM.fitted.pal, or the same error.
+function compareFit(M, name, bytes, keep, fail) {
+    const result = M.fit(name, new Uint8Array(bytes), keep);
+    const directory = scratch(name, bytes);
+    try {
+        const options = keep.length > 0 ? ['--fit', '--keep', keep.join(',')] : ['--fit'];
+        const run = spawnSync(preview, [...options, name], { cwd: directory });
+        if (result.error === '') {
+            if (run.status !== 0) fail(`tonemill-preview --fit failed: ${run.stderr}`);
+            const plain = M.preview(name, new Uint8Array(bytes), 32).report;
+            if (plain + result.report !== run.stdout.toString('utf8')) fail('fit report differs');
+            for (const output of result.outputs) {
+                const file = path.join(directory, output.name);
+                if (!fs.existsSync(file)) fail(`tonemill-preview wrote no ${output.name}`);
+                else if (!same(output.bytes, fs.readFileSync(file))) fail(`${output.name} differs`);
+            }
+            if (!result.report.includes(`${result.summary}\n`)) fail('fit summary is not a line of the report');
+        } else {
+            const expected = `tonemill-preview: ${name}: ${result.error}\n`;
+            if (run.status === 0 || expected !== run.stderr.toString('utf8')) {
+                fail(`fit error "${result.error}", native status ${run.status}: ${run.stderr}`);
+            }
+        }
+    } finally {
+        fs.rmSync(directory, { recursive: true, force: true });
+    }
+}
+
 const createTonemill = createRequire(import.meta.url)(modulePath);
 const M = await createTonemill();
 let cases = 0;
@@ -127,6 +156,13 @@ for (const input of inputs()) {
     const cells = where.startsWith('examples/') || where.startsWith('tests/preview/') ? [32, 8, 100] : [32];
     for (const cell of cells) {
         comparePreview(M, name, bytes, cell, fail);
+        cases += 1;
+    }
+    // The fit on every input (a usage error but for palettes), with kept
+    // colours on the examples, and a kept index past the last colour.
+    const keeps = where.startsWith('examples/') ? [[], [0, 3], [2, 5, 6, 7], [999]] : [[]];
+    for (const keep of keeps) {
+        compareFit(M, name, bytes, keep, fail);
         cases += 1;
     }
 }
