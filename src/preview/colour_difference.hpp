@@ -1,6 +1,7 @@
 // CIEDE2000 colour differences between sRGB colours, through Little CMS.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "driver/colour_packing.hpp"
@@ -10,3 +11,25 @@
 // colorimetric); components outside 0..255 count as their nearest end.
 // Both lists have the same length.
 std::vector<double> colour_differences(const std::vector<Colour>& first, const std::vector<Colour>& second);
+
+struct LabColour {
+    double lightness = 0;
+    double a = 0;
+    double b = 0;
+};
+
+// The colours in CIELAB exactly as colour_differences brings them there.
+std::vector<LabColour> lab_colours(const std::vector<Colour>& colours);
+
+// The CIEDE2000 difference between two colours already in CIELAB: for the
+// values of lab_colours, what colour_differences gives.
+double ciede2000(const LabColour& first, const LabColour& second);
+
+// A byte colour in CIELAB from per-channel tables, several times faster than
+// lab_colours and close to it; only for bounding, never for a figure shown.
+LabColour quick_lab(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+// Never less than ciede2000(the colour's lab_colours value, other), given the
+// colour's quick_lab value: CIEDE2000 with each weighting at the value that
+// makes it largest, so without the hue angles and their trigonometry.
+double ciede2000_bound(const LabColour& quick, const LabColour& other);
