@@ -6,7 +6,10 @@
 #   - a 256-colour palette against png_baseline swatch: a static program that
 #     starts, encodes a 512 x 512 swatch sheet and writes it;
 #   - a 4096 x 4096 image in 256 colours against png_baseline roundtrip:
-#     decoding that PNG and encoding it again.
+#     decoding that PNG and encoding it again;
+#   - a 4096 x 4096 image whose 16,777,216 pixels all differ, noise to the
+#     compressor, against the same roundtrip; then the peak resident memory
+#     of one run of each (/usr/bin/time).
 #
 #   bench/preview.sh [BUILD_DIR] [ROUNDS] [STARTS_PER_ROUND] [IMAGE_ROUNDS]
 #
@@ -23,7 +26,8 @@ require_programs "$build" tonemill-preview bench/png_baseline bench/spawn_timer
 enter_scratch tonemill-preview
 write_palette_256 > palette.pal
 "$build/bench/png_baseline" image 4096 sheet.png
-"$build/tonemill-preview" -q palette.pal sheet.png
+"$build/bench/png_baseline" distinct 4096 distinct.png
+"$build/tonemill-preview" -q palette.pal sheet.png distinct.png
 
 echo "256-colour palette: baseline, then the preview"
 "$build/bench/spawn_timer" "$rounds" "$starts" null \
@@ -34,3 +38,12 @@ echo "4096 x 4096 image in 256 colours: baseline, then the preview"
 "$build/bench/spawn_timer" "$image_rounds" 1 null \
     -- "$build/bench/png_baseline" roundtrip sheet.png roundtrip.png \
     -- "$build/tonemill-preview" sheet.png
+echo
+echo "4096 x 4096 image, every pixel a different colour: baseline, then the preview"
+"$build/bench/spawn_timer" "$image_rounds" 1 null \
+    -- "$build/bench/png_baseline" roundtrip distinct.png roundtrip.png \
+    -- "$build/tonemill-preview" distinct.png
+echo
+echo "peak resident memory, same image: baseline, then the preview (decoded image: 65,536 KB)"
+/usr/bin/time -f "%M KB" "$build/bench/png_baseline" roundtrip distinct.png roundtrip.png
+/usr/bin/time -f "%M KB" "$build/tonemill-preview" distinct.png > /dev/null
