@@ -145,7 +145,17 @@ LabColour quick_lab(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
 // and dC'^2 + dH'^2 is the squared distance between the two points (a', b).
 // The margin covers quick_lab's distance from Little CMS's values (below
 // 1e-4 in each coordinate over all byte colours) and the rounding here.
-double ciede2000_bound(const LabColour& quick, const LabColour& other) {
+bool ciede2000_below(const LabColour& quick, const LabColour& other, double limit) {
+    const double reach = (limit - 1e-2) / (1 + 1e-6);
+    if (!(reach > 0)) return false;
+    const double reach_squared = reach * reach;
+    const double lightness = quick.lightness - other.lightness;
+    const double a = quick.a - other.a;
+    const double b = quick.b - other.b;
+    // First with 1 + G at its largest, 1.5, R_C at 2 and S at 1: no square
+    // roots, and it settles nine colours in ten of an all-distinct image.
+    if (lightness * lightness + 2 * (2.25 * a * a + b * b) < reach_squared) return true;
+
     const double mean_chroma = (chroma(quick.a, quick.b) + chroma(other.a, other.b)) / 2;
     const double a_scale = 1.5 - 0.5 * chroma_weight(mean_chroma);
     const double a1 = a_scale * quick.a;
@@ -153,10 +163,8 @@ double ciede2000_bound(const LabColour& quick, const LabColour& other) {
     const double mean_chroma_prime = (chroma(a1, quick.b) + chroma(a2, other.b)) / 2;
     const double least_weight = 1 + 0.0054 * mean_chroma_prime;
     const double rotation = chroma_weight(mean_chroma_prime);  // R_C / 2
-    const double lightness = quick.lightness - other.lightness;
-    const double chroma_plane = (a1 - a2) * (a1 - a2) + (quick.b - other.b) * (quick.b - other.b);
-    const double bound = std::sqrt(lightness * lightness + (1 + rotation) * chroma_plane / (least_weight * least_weight));
-    return bound * (1 + 1e-6) + 1e-2;
+    const double chroma_plane = (a1 - a2) * (a1 - a2) + b * b;
+    return lightness * lightness + (1 + rotation) * chroma_plane / (least_weight * least_weight) < reach_squared;
 }
 
 std::vector<double> colour_differences(const std::vector<Colour>& first, const std::vector<Colour>& second) {

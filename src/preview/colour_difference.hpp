@@ -29,7 +29,8 @@ double ciede2000(const LabColour& first, const LabColour& second);
 // lab_colours and close to it; only for bounding, never for a figure shown.
 LabColour quick_lab(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
-// Never less than ciede2000(the colour's lab_colours value, other), given the
-// colour's quick_lab value: CIEDE2000 with each weighting at the value that
-// makes it largest, so without the hue angles and their trigonometry.
-double ciede2000_bound(const LabColour& quick, const LabColour& other);
+// True only if ciede2000(the colour's lab_colours value, other) < limit,
+// given the colour's quick_lab value; false when it cannot tell. Bounds
+// CIEDE2000 with each weighting at the value that makes it largest, so
+// without the hue angles and their trigonometry.
+bool ciede2000_below(const LabColour& quick, const LabColour& other, double limit);

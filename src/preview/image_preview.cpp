@@ -54,7 +54,7 @@ class LargestDifference {
     void consider(std::uint32_t rgb, std::uint16_t entry) {
         const LabColour quick = quick_lab(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                                           static_cast<std::uint8_t>(rgb));
-        if (ciede2000_bound(quick, entry_lab_[entry]) < largest_) return;
+        if (ciede2000_below(quick, entry_lab_[entry], largest_)) return;
         colours_.push_back(colour_of(rgb));
         entries_.push_back(entry);
         if (colours_.size() == batch) settle();

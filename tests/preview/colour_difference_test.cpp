@@ -11,11 +11,12 @@
 
 namespace {
 
-// The image preview skips Little CMS for every colour whose bound cannot
-// reach the largest difference found so far. That is only sound if the bound
-// holds for each byte colour against the colour its own entry encodes; there
-// are few enough byte colours to check them all.
-TEST(ColourDifferenceBound, HoldsForEveryByteColourAgainstItsEncodedColour) {
+// The image preview skips Little CMS for every colour that ciede2000_below
+// puts below the largest difference found so far. That is only sound if it
+// never does so wrongly for a byte colour against the colour its own entry
+// encodes: asked about the exact difference itself, it must never say
+// below. There are few enough byte colours to check them all.
+TEST(ColourDifferenceBelow, NeverWrongForAByteColourAgainstItsEncodedColour) {
     std::vector<Colour> encoded;
     for (std::int32_t entry = 0; entry < 65536; ++entry) encoded.push_back(decode_entry(entry));
     const std::vector<LabColour> encoded_lab = lab_colours(encoded);
@@ -37,7 +38,7 @@ TEST(ColourDifferenceBound, HoldsForEveryByteColourAgainstItsEncodedColour) {
                                        std::fabs(quick.a - lab[i].a), std::fabs(quick.b - lab[i].b)});
             const LabColour& other = encoded_lab[static_cast<std::size_t>(pack_colour(c.red, c.green, c.blue))];
             const double difference = ciede2000(lab[i], other);
-            if (!(ciede2000_bound(quick, other) >= difference) && ++failures <= 10) {
+            if (ciede2000_below(quick, other, difference) && ++failures <= 10) {
                 ADD_FAILURE() << c.red << ' ' << c.green << ' ' << c.blue << ": difference " << difference;
             }
         }
@@ -59,7 +60,8 @@ TEST(ColourDifference, ExactFromLabIsTheListsValue) {
         const LabColour quick = quick_lab(static_cast<std::uint8_t>(first[i].red),
                                           static_cast<std::uint8_t>(first[i].green),
                                           static_cast<std::uint8_t>(first[i].blue));
-        EXPECT_GE(ciede2000_bound(quick, second_lab[i]), expected[i]);
+        EXPECT_FALSE(ciede2000_below(quick, second_lab[i], expected[i]));
+        EXPECT_TRUE(ciede2000_below(quick, second_lab[i], 1000));  // beyond any two colours
     }
 }
 
