@@ -139,7 +139,9 @@ void replace_colours(Image& image, ImagePreview& summary) {
     for_each_colour(colours, [&](std::uint32_t rgb) { largest.consider(rgb, entry_of[rgb]); });
     largest.settle();
     // Ties go to the colour met first in the image, as a reader scanning it
-    // would name it; no difference at all names no colour.
+    // would name it; no difference at all names no colour. (Over all byte
+    // colours against their own entries no two differences tie on x86-64,
+    // but the rule must not hang on the last bit of a platform's libm.)
     if (largest.largest() > 0) {
         summary.largest_difference = largest.largest();
         const std::vector<std::uint32_t>& farthest = largest.farthest();
