@@ -170,7 +170,8 @@ ImagePreview preview_png(std::string_view png_bytes, const ImageLimits& limits) 
     preview.height = image.height;
 
     replace_colours(image, preview);
-    preview.png = encode_png(std::move(image));
-    if (preview.png.empty()) preview.error = "out of memory while writing the preview";
+    std::string error;
+    preview.png = encode_png(std::move(image), error);
+    if (!error.empty()) preview.error = "cannot encode the preview: " + error;
     return preview;
 }
