@@ -10,7 +10,12 @@
    png_baseline image SIDE OUT.png
        writes the test image: SIDE x SIDE pixels in 256 distinct colours, in
        blocks of 4 x 4 pixels scattered so that it compresses like a sprite
-       sheet rather than a flat fill (not timed) */
+       sheet rather than a flat fill (not timed)
+   png_baseline distinct SIDE OUT.png
+       writes the test image whose pixels all differ: SIDE x SIDE pixels
+       (SIDE at most 4096), pixel i in the colour that a one-to-one mixing of
+       24-bit numbers gives i, so that it is noise to the compressor too
+       (not timed) */
 #include <spng.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -109,6 +114,23 @@ static void image(uint32_t side, const char* path) {
     free(pixels);
 }
 
+static void distinct(uint32_t side, const char* path) {
+    unsigned char* pixels = malloc((size_t)side * side * 3);
+    if (!pixels || side > 4096) fail("side out of range");
+    for (uint32_t i = 0; i < side * side; ++i) {
+        /* each step is one-to-one on 24 bits: odd multipliers, shifts by xor */
+        uint32_t colour = i;
+        colour = (colour ^ colour >> 12) * 0x9E3779u & 0xFFFFFFu;
+        colour = (colour ^ colour >> 11) * 0x2C1B3Du & 0xFFFFFFu;
+        colour ^= colour >> 13;
+        pixels[(size_t)i * 3] = (unsigned char)(colour >> 16);
+        pixels[(size_t)i * 3 + 1] = (unsigned char)(colour >> 8);
+        pixels[(size_t)i * 3 + 2] = (unsigned char)colour;
+    }
+    write_png(path, pixels, side, side, 0);
+    free(pixels);
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "swatch") == 0) {
         swatch(argv[2]);
@@ -116,8 +138,10 @@ int main(int argc, char** argv) {
         roundtrip(argv[2], argv[3]);
     } else if (argc == 4 && strcmp(argv[1], "image") == 0) {
         image((uint32_t)strtoul(argv[2], NULL, 10), argv[3]);
+    } else if (argc == 4 && strcmp(argv[1], "distinct") == 0) {
+        distinct((uint32_t)strtoul(argv[2], NULL, 10), argv[3]);
     } else {
-        fprintf(stderr, "usage: png_baseline swatch OUT.png | roundtrip IN.png OUT.png | image SIDE OUT.png\n");
+        fprintf(stderr, "usage: png_baseline swatch OUT.png | roundtrip IN.png OUT.png | image SIDE OUT.png | distinct SIDE OUT.png\n");
         return 2;
     }
     return 0;

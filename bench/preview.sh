@@ -9,6 +9,9 @@
 #     decoding that PNG and encoding it again;
 #   - --fit against the same run without it, for the 16-colour example
 #     palette and the 256-colour one.
+#   - a 4096 x 4096 image whose 16,777,216 pixels all differ, noise to the
+#     compressor, against the same roundtrip; then the peak resident memory
+#     of one run of each (/usr/bin/time).
 #
 #   bench/preview.sh [BUILD_DIR] [ROUNDS] [STARTS_PER_ROUND] [IMAGE_ROUNDS]
 #
@@ -27,7 +30,8 @@ enter_scratch tonemill-preview
 write_palette_256 > palette.pal
 cp "$examples/dusk.pal" dusk.pal
 "$build/bench/png_baseline" image 4096 sheet.png
-"$build/tonemill-preview" -q palette.pal sheet.png
+"$build/bench/png_baseline" distinct 4096 distinct.png
+"$build/tonemill-preview" -q palette.pal sheet.png distinct.png
 
 echo "256-colour palette: baseline, then the preview"
 "$build/bench/spawn_timer" "$rounds" "$starts" null \
@@ -48,3 +52,11 @@ echo "256-colour palette: the preview, then the preview with --fit"
 "$build/bench/spawn_timer" "$rounds" "$starts" null \
     -- "$build/tonemill-preview" palette.pal \
     -- "$build/tonemill-preview" --fit palette.pal
+echo "4096 x 4096 image, every pixel a different colour: baseline, then the preview"
+"$build/bench/spawn_timer" "$image_rounds" 1 null \
+    -- "$build/bench/png_baseline" roundtrip distinct.png roundtrip.png \
+    -- "$build/tonemill-preview" distinct.png
+echo
+echo "peak resident memory, same image: baseline, then the preview (decoded image: 65,536 KB)"
+/usr/bin/time -f "%M KB" "$build/bench/png_baseline" roundtrip distinct.png roundtrip.png
+/usr/bin/time -f "%M KB" "$build/tonemill-preview" distinct.png > /dev/null

@@ -1,6 +1,6 @@
 // The preview's work against the PNG work it cannot avoid, in one process:
-// a 4096 x 4096 image in 256 colours previewed against decoding and encoding
-// it alone, and a 256-colour palette's swatch sheet made and encoded against
+// a 4096 x 4096 image in 256 colours and one whose pixels all differ, each
+// previewed against decoding and encoding it alone, and a 256-colour palette's swatch sheet made and encoded against
 // encoding a sheet of the same size. bench/preview.sh measures whole runs.
 #include <benchmark/benchmark.h>
 
@@ -41,6 +41,29 @@ const std::string& sprite_sheet_png() {
     return png;
 }
 
+// Every one of the 2^24 colours once, scattered as bench/png_baseline.c
+// scatters them: noise to the compressor.
+const std::string& distinct_colours_png() {
+    static const std::string png = [] {
+        Image image;
+        image.width = image.height = image_side;
+        image.rgba.resize(std::size_t{image_side} * image_side * 4);
+        for (std::uint32_t i = 0; i < image_side * image_side; ++i) {
+            std::uint32_t colour = i;
+            colour = (colour ^ colour >> 12) * 0x9E3779u & 0xFFFFFFu;
+            colour = (colour ^ colour >> 11) * 0x2C1B3Du & 0xFFFFFFu;
+            colour ^= colour >> 13;
+            std::uint8_t* pixel = &image.rgba[std::size_t{i} * 4];
+            pixel[0] = static_cast<std::uint8_t>(colour >> 16);
+            pixel[1] = static_cast<std::uint8_t>(colour >> 8);
+            pixel[2] = static_cast<std::uint8_t>(colour);
+            pixel[3] = 255;
+        }
+        return encode_png(image);
+    }();
+    return png;
+}
+
 void PreviewImage4096(benchmark::State& state) {
     const std::string& png = sprite_sheet_png();
     for (auto _ : state) benchmark::DoNotOptimize(preview_png(png, ImageLimits()).png.size());
@@ -52,6 +75,18 @@ void DecodeEncodePng4096(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(encode_png(decode_png(png, ImageLimits()).image).size());
 }
 BENCHMARK(DecodeEncodePng4096)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void PreviewDistinct4096(benchmark::State& state) {
+    const std::string& png = distinct_colours_png();
+    for (auto _ : state) benchmark::DoNotOptimize(preview_png(png, ImageLimits()).png.size());
+}
+BENCHMARK(PreviewDistinct4096)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void DecodeEncodeDistinct4096(benchmark::State& state) {
+    const std::string& png = distinct_colours_png();
+    for (auto _ : state) benchmark::DoNotOptimize(encode_png(decode_png(png, ImageLimits()).image).size());
+}
+BENCHMARK(DecodeEncodeDistinct4096)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 std::vector<Colour> palette_of_256() {
     std::vector<Colour> colours;

@@ -11,14 +11,18 @@
 # prints, tells whether the palette was converted. On any other closing line
 # the rule prints "<palette>: <closing line>" on standard error, removes the
 # array file (the tool leaves it empty) so that the next make tries again,
-# and fails. Paths are quoted for the shell, so blanks in them do no harm
-# where make itself allows them.
+# and fails. Paths are quoted for the shell, single quotes in them too
+# (it's.pal), so blanks and quotes do no harm where make itself allows them.
 
 TONEMILL ?= tonemill
 
+# $(call tonemill_quoted,TEXT): TEXT in single quotes for the shell, each
+# single quote inside it closed, escaped and opened again.
+tonemill_quoted = '$(subst ','\'',$1)'
+
 %.yuv: %.pal
-	@echo 'tonemill $<'
-	@msg=$$($(TONEMILL) '$<' | tail -n 1 | tr -d '\r'); \
+	@echo $(call tonemill_quoted,tonemill $<)
+	@msg=$$($(TONEMILL) $(call tonemill_quoted,$<) | tail -n 1 | tr -d '\r'); \
 	if [ "$$msg" != "TONEMILL conversion was successful" ]; then \
-	    echo '$<: '"$${msg:-tonemill printed nothing}" >&2; rm -f '$@'; exit 1; \
+	    echo $(call tonemill_quoted,$<: )"$${msg:-tonemill printed nothing}" >&2; rm -f $(call tonemill_quoted,$@); exit 1; \
 	fi

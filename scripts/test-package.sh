@@ -14,7 +14,9 @@
 #    CMake package under Ninja and Unix Makefiles, the installed tonemill.mk,
 #    the rules by hand), builds a program that prints the array's entries,
 #    makes the array again when the palette changes, fails on a rejected
-#    palette leaving no array file, and builds again once it is mended.
+#    palette leaving no array file, and builds again once it is mended;
+#  - tonemill.mk takes a palette path holding a single quote, and the CMake
+#    package refuses two palettes of one target whose arrays share a name.
 # Exits non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
@@ -313,6 +315,68 @@ new_project "$project" Makefile make 1
 sed -i "s|^include /usr/share/tonemill/tonemill.mk\$|include $prefix/share/tonemill/tonemill.mk|" "$project/Makefile"
 integration "tonemill.mk" "$project" "$project/gfx/dusk.yuv" "$project/game" gfx/dusk.pal "$steps" \
     env "PATH=$prefix/bin:$PATH" make
+
+echo "=== Palette names that are hard on the build integration"
+# A single quote in a palette path: tonemill.mk quotes it for the shell, in
+# the conversion and in the message of a rejected palette.
+project="$games/make quotes"
+mkdir -p "$project"
+cp examples/dusk.pal "$project/it's.pal"
+printf 'JASC-PAL\r\n0100\r\n3\r\n1 2 3\r\n' >"$project/won't.pal"
+printf 'include %s/share/tonemill/tonemill.mk\n' "$prefix" >"$project/Makefile"
+if (cd "$project" && make "TONEMILL=$prefix/bin/tonemill" "it's.yuv" >make.log 2>&1) &&
+    sed 's/dusk_pal/it_s_pal/' examples/dusk.yuv | cmp -s - "$project/it's.yuv"; then
+    pass "tonemill.mk converts it's.pal into it_s_pal"
+else
+    cat "$project/make.log"; fail "tonemill.mk does not convert it's.pal"
+fi
+if (cd "$project" && make "TONEMILL=$prefix/bin/tonemill" "won't.yuv" >make.log 2>&1); then
+    fail "tonemill.mk accepts the 3-colour won't.pal"
+elif grep -qxF "won't.pal: Only 16 or 256 color palettes are supported" "$project/make.log" &&
+    [ ! -e "$project/won't.yuv" ]; then
+    pass "tonemill.mk names won't.pal when tonemill rejects it and leaves no array file"
+else
+    cat "$project/make.log"; fail "tonemill.mk does not name won't.pal when tonemill rejects it"
+fi
+
+# Two palettes of one target whose arrays would share a name: configuring
+# stops and names both (the names as the README derives them); other names
+# configure.
+case_number=0
+while IFS='|' read -r first second name; do
+    case_number=$((case_number + 1))
+    project="$games/cmake array names $case_number"
+    mkdir -p "$project/$(dirname "$first")" "$project/$(dirname "$second")"
+    cp examples/dusk.pal "$project/$first"
+    cp examples/dusk.pal "$project/$second"
+    printf 'int main(void) { return 0; }\n' >"$project/main.c"
+    cat >"$project/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.25)
+project(game C)
+find_package(tonemill 1.1 REQUIRED)
+add_executable(game main.c)
+tonemill_add_palettes(game "$first")
+tonemill_add_palettes(game "$second")
+EOF
+    if cmake -S "$project" -B "$project/build" -G Ninja "-DCMAKE_PREFIX_PATH=$prefix" \
+        >"$scratch/configure.log" 2>&1 </dev/null; then
+        if [ -z "$name" ]; then pass "tonemill_add_palettes takes $first with $second"; else
+            fail "tonemill_add_palettes takes $first with $second, though both name their array $name"; fi
+    else
+        # CMake wraps the message at blanks.
+        said=$(tr -s '\n ' '  ' <"$scratch/configure.log")
+        case "$said" in
+        *"$project/$first and $project/$second would both name their array $name in game;"*)
+            pass "tonemill_add_palettes refuses $first with $second, both $name" ;;
+        *) cat "$scratch/configure.log"; fail "tonemill_add_palettes: no clear refusal of $first with $second" ;;
+        esac
+    fi
+done <<'EOF'
+a/sky.pal|b/sky.night.pal|sky_pal
+gfx/my-sky.pal|my sky.pal|my_sky_pal
+1up.pal|art/_1up.pal|_1up_pal
+a/sky.pal|b/sky2.pal|
+EOF
 
 echo "=== README: the rules by hand"
 project="$games/make by hand"

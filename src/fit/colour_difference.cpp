@@ -1,6 +1,8 @@
 #include "fit/colour_difference.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <new>
 
@@ -12,25 +14,17 @@ namespace {
 // palette.
 class SrgbToLab {
   public:
-    SrgbToLab() {
-        const cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        const cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-        if (srgb != nullptr && lab != nullptr) {
-            // Without optimisation the library evaluates the profiles for each
-            // colour instead of interpolating in a 16-bit table.
-            transform_ = cmsCreateTransform(srgb, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                                            cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
-        }
-        if (srgb != nullptr) cmsCloseProfile(srgb);
-        if (lab != nullptr) cmsCloseProfile(lab);
-    }
+    SrgbToLab() : SrgbToLab(cmsCreateLab4Profile(nullptr), TYPE_Lab_DBL) {}
+    // To XYZ (D50) instead, for the quick conversion's tables.
+    explicit SrgbToLab(cmsUInt32Number xyz_format) : SrgbToLab(cmsCreateXYZProfile(), xyz_format) {}
     ~SrgbToLab() {
         if (transform_ != nullptr) cmsDeleteTransform(transform_);
     }
     SrgbToLab(const SrgbToLab&) = delete;
     SrgbToLab& operator=(const SrgbToLab&) = delete;
 
-    std::vector<Lab> convert(const std::vector<Colour>& colours) const {
+    // Three doubles per colour: L*, a*, b* or X, Y, Z.
+    std::vector<cmsCIELab> convert(const std::vector<Colour>& colours) const {
         if (transform_ == nullptr) throw std::bad_alloc();
         std::vector<std::uint8_t> rgb;
         rgb.reserve(colours.size() * 3);
@@ -43,26 +37,134 @@ class SrgbToLab {
         if (!colours.empty()) {
             cmsDoTransform(transform_, rgb.data(), lab.data(), static_cast<cmsUInt32Number>(colours.size()));
         }
-        std::vector<Lab> converted(lab.size());
-        for (std::size_t i = 0; i < lab.size(); ++i) converted[i] = {lab[i].L, lab[i].a, lab[i].b};
-        return converted;
+        return lab;
     }
 
   private:
+    SrgbToLab(cmsHPROFILE output, cmsUInt32Number output_format) {
+        const cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        if (srgb != nullptr && output != nullptr) {
+            // Without optimisation the library evaluates the profiles for each
+            // colour instead of interpolating in a 16-bit table.
+            transform_ = cmsCreateTransform(srgb, TYPE_RGB_8, output, output_format, INTENT_RELATIVE_COLORIMETRIC,
+                                            cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+        }
+        if (srgb != nullptr) cmsCloseProfile(srgb);
+        if (output != nullptr) cmsCloseProfile(output);
+    }
+
     cmsHTRANSFORM transform_ = nullptr;
 };
+
+const SrgbToLab& to_lab() {
+    static const SrgbToLab transform;
+    return transform;
+}
+
+cmsCIELab lab_of(const Lab& colour) { return {colour.lightness, colour.a, colour.b}; }
+
+// X, Y and Z of each channel's 256 levels alone, the others at zero. The
+// matrix of the sRGB profile adds them up, so a colour's XYZ is the sum of
+// its three channels' entries, up to the library's single-precision
+// rounding.
+struct ChannelTables {
+    std::array<std::array<std::array<double, 3>, 256>, 3> xyz;
+};
+
+ChannelTables channel_tables() {
+    static const SrgbToLab to_xyz(TYPE_XYZ_DBL);
+    std::vector<Colour> levels;
+    for (std::int32_t level = 0; level < 256; ++level) {
+        levels.push_back({level, 0, 0});
+        levels.push_back({0, level, 0});
+        levels.push_back({0, 0, level});
+    }
+    const std::vector<cmsCIELab> xyz = to_xyz.convert(levels);
+    ChannelTables tables;
+    for (std::size_t level = 0; level < 256; ++level) {
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            const cmsCIELab& value = xyz[level * 3 + channel];
+            tables.xyz[channel][level] = {value.L, value.a, value.b};
+        }
+    }
+    return tables;
+}
+
+// CIELAB's companding of one tristimulus value over its white.
+double lab_f(double t) {
+    constexpr double limit = (24.0 / 116.0) * (24.0 / 116.0) * (24.0 / 116.0);
+    return t <= limit ? (841.0 / 108.0) * t + 16.0 / 116.0 : std::cbrt(t);
+}
+
+double seventh_power(double x) {
+    const double square = x * x;
+    return square * square * square * x;
+}
+
+// sqrt(c^7 / (c^7 + 25^7)), the chroma weighting shared by G and R_C.
+double chroma_weight(double c) {
+    const double c7 = seventh_power(c);
+    return std::sqrt(c7 / (c7 + 6103515625.0));
+}
+
+// Not std::hypot: Lab values are far from overflow, and hypot's care costs
+// as much as the rest of the bound.
+double chroma(double a, double b) { return std::sqrt(a * a + b * b); }
 
 }  // namespace
 
 std::vector<Lab> lab_colours(const std::vector<Colour>& colours) {
-    static const SrgbToLab to_lab;
-    return to_lab.convert(colours);
+    const std::vector<cmsCIELab> lab = to_lab().convert(colours);
+    std::vector<Lab> result(lab.size());
+    for (std::size_t i = 0; i < lab.size(); ++i) result[i] = {lab[i].L, lab[i].a, lab[i].b};
+    return result;
 }
 
 double lab_difference(const Lab& first, const Lab& second) {
-    const cmsCIELab one{first.lightness, first.a, first.b};
-    const cmsCIELab other{second.lightness, second.a, second.b};
-    return cmsCIE2000DeltaE(&one, &other, 1.0, 1.0, 1.0);
+    const cmsCIELab first_lab = lab_of(first);
+    const cmsCIELab second_lab = lab_of(second);
+    return cmsCIE2000DeltaE(&first_lab, &second_lab, 1.0, 1.0, 1.0);
+}
+
+Lab quick_lab(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    static const ChannelTables tables = channel_tables();
+    const std::array<double, 3>& r = tables.xyz[0][red];
+    const std::array<double, 3>& g = tables.xyz[1][green];
+    const std::array<double, 3>& b = tables.xyz[2][blue];
+    const cmsCIEXYZ* white = cmsD50_XYZ();
+    const double fx = lab_f((r[0] + g[0] + b[0]) / white->X);
+    const double fy = lab_f((r[1] + g[1] + b[1]) / white->Y);
+    const double fz = lab_f((r[2] + g[2] + b[2]) / white->Z);
+    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+// CIEDE2000 is sqrt(dL'^2/S_L^2 + dC'^2/S_C^2 + dH'^2/S_H^2 + R_T dC'/S_C dH'/S_H)
+// with a' = (1 + G) a. Here S_L >= 1; S_C = 1 + 0.045 C', S_H = 1 + 0.015 C' T
+// with T >= 0.362 at every hue, so both are at least S = 1 + 0.0054 C';
+// |R_T| <= R_C, so the last term is at most R_C / 2 (dC'^2/S_C^2 + dH'^2/S_H^2);
+// and dC'^2 + dH'^2 is the squared distance between the two points (a', b).
+// The margin covers quick_lab's distance from Little CMS's values (below
+// 1e-4 in each coordinate over all byte colours) and the rounding here.
+bool ciede2000_below(const Lab& quick, const Lab& other, double limit) {
+    const double reach = (limit - 1e-2) / (1 + 1e-6);
+    if (!(reach > 0)) return false;
+    const double reach_squared = reach * reach;
+    const double lightness = quick.lightness - other.lightness;
+    const double a = quick.a - other.a;
+    const double b = quick.b - other.b;
+    // First with 1 + G at its largest, 1.5, R_C at 2 and S at 1: no square
+    // roots, and it settles nine colours in ten of an all-distinct image.
+    if (lightness * lightness + 2 * (2.25 * a * a + b * b) < reach_squared) return true;
+
+    const double mean_chroma = (chroma(quick.a, quick.b) + chroma(other.a, other.b)) / 2;
+    const double a_scale = 1.5 - 0.5 * chroma_weight(mean_chroma);
+    const double a1 = a_scale * quick.a;
+    const double a2 = a_scale * other.a;
+    const double mean_chroma_prime = (chroma(a1, quick.b) + chroma(a2, other.b)) / 2;
+    const double least_weight = 1 + 0.0054 * mean_chroma_prime;
+    const double rotation = chroma_weight(mean_chroma_prime);  // R_C / 2
+    const double chroma_plane = (a1 - a2) * (a1 - a2) + b * b;
+    return lightness * lightness + (1 + rotation) * chroma_plane / (least_weight * least_weight) < reach_squared;
 }
 
 std::vector<double> colour_differences(const std::vector<Colour>& first, const std::vector<Colour>& second) {

@@ -1,6 +1,7 @@
 // CIEDE2000 colour differences between sRGB colours, through Little CMS.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "driver/colour_packing.hpp"
@@ -22,3 +23,13 @@ double lab_difference(const Lab& first, const Lab& second);
 // lab_difference between first[i] and second[i] for each i, both brought to
 // CIELAB by lab_colours. Both lists have the same length.
 std::vector<double> colour_differences(const std::vector<Colour>& first, const std::vector<Colour>& second);
+
+// A byte colour in CIELAB from per-channel tables, several times faster than
+// lab_colours and close to it; only for bounding, never for a figure shown.
+Lab quick_lab(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+// True only if lab_difference(the colour's lab_colours value, other) < limit,
+// given the colour's quick_lab value; false when it cannot tell. Bounds
+// CIEDE2000 with each weighting at the value that makes it largest, so
+// without the hue angles and their trigonometry.
+bool ciede2000_below(const Lab& quick, const Lab& other, double limit);

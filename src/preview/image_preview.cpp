@@ -1,12 +1,19 @@
 #include "preview/image_preview.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "driver/byte_colour_packing.hpp"
 #include "fit/colour_difference.hpp"
 
 namespace {
+
+constexpr std::uint32_t colour_count = 1u << 24;
+constexpr std::uint32_t entry_count = 1u << 16;
 
 std::uint32_t rgb_of(const std::uint8_t* pixel) {
     return std::uint32_t{pixel[0]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[2];
@@ -17,56 +24,137 @@ Colour colour_of(std::uint32_t rgb) {
             static_cast<std::int32_t>(rgb & 0xFF)};
 }
 
-// The distinct colours of an image, each numbered in order of appearance: an
-// open-addressing table over 24-bit keys, kept at most half full. Neighbouring
-// pixels mostly share a colour, so the last look-up is remembered.
-class ColourTable {
-  public:
-    ColourTable() : slots_(1024, empty) {}
+std::uint32_t rgb_of(const Colour& colour) {
+    return static_cast<std::uint32_t>(colour.red) << 16 | static_cast<std::uint32_t>(colour.green) << 8 |
+           static_cast<std::uint32_t>(colour.blue);
+}
 
-    // The colour's number, adding it when new.
-    std::uint32_t number_of(std::uint32_t rgb) {
-        if (rgb == last_rgb_) return last_number_;
-        std::size_t at = slot_of(rgb);
-        if (slots_[at] == empty) {
-            if (2 * (colours_.size() + 1) > slots_.size()) {
-                grow();
-                at = slot_of(rgb);
-            }
-            slots_[at] = static_cast<std::uint64_t>(rgb) << 32 | colours_.size();
-            colours_.push_back(rgb);
+// One bit per 24-bit colour: 2 MB whatever the image.
+using ColourSet = std::vector<std::uint64_t>;
+
+void add(ColourSet& set, std::uint32_t rgb) { set[rgb >> 6] |= std::uint64_t{1} << (rgb & 63); }
+
+// Calls visit(rgb) for each colour of the set, in increasing order.
+template <typename Visit>
+void for_each_colour(const ColourSet& set, Visit visit) {
+    for (std::uint32_t word = 0; word < set.size(); ++word) {
+        for (std::uint64_t bits = set[word]; bits != 0; bits &= bits - 1) {
+            visit(word << 6 | static_cast<std::uint32_t>(std::countr_zero(bits)));
         }
-        last_rgb_ = rgb;
-        last_number_ = static_cast<std::uint32_t>(slots_[at]);
-        return last_number_;
+    }
+}
+
+// The largest difference over the image's colours, and the colours that reach
+// it. Little CMS is asked only about colours whose bound can still reach the
+// largest found so far, in batches, since a call costs more than a colour.
+class LargestDifference {
+  public:
+    explicit LargestDifference(const std::vector<Lab>& entry_lab) : entry_lab_(entry_lab) {}
+
+    void consider(std::uint32_t rgb, std::uint16_t entry) {
+        const Lab quick = quick_lab(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                                          static_cast<std::uint8_t>(rgb));
+        if (ciede2000_below(quick, entry_lab_[entry], largest_)) return;
+        colours_.push_back(colour_of(rgb));
+        entries_.push_back(entry);
+        if (colours_.size() == batch) settle();
     }
 
-    const std::vector<std::uint32_t>& colours() const { return colours_; }
+    // Compares the colours still waiting.
+    void settle() {
+        const std::vector<Lab> lab = lab_colours(colours_);
+        for (std::size_t i = 0; i < lab.size(); ++i) {
+            const double difference = lab_difference(lab[i], entry_lab_[entries_[i]]);
+            if (difference > largest_) {
+                largest_ = difference;
+                farthest_.clear();
+            }
+            if (difference == largest_ && largest_ > 0) farthest_.push_back(rgb_of(colours_[i]));
+        }
+        colours_.clear();
+        entries_.clear();
+    }
+
+    double largest() const { return largest_; }
+    // In increasing order.
+    const std::vector<std::uint32_t>& farthest() const { return farthest_; }
 
   private:
-    static constexpr std::uint64_t empty = ~std::uint64_t{0};
-
-    // The slot that holds rgb, or the empty slot where it belongs.
-    std::size_t slot_of(std::uint32_t rgb) const {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t at = (rgb * std::size_t{0x9E3779B1}) >> 7 & mask;
-        while (slots_[at] != empty && slots_[at] >> 32 != rgb) at = (at + 1) & mask;
-        return at;
-    }
-
-    void grow() {
-        std::vector<std::uint64_t> old(slots_.size() * 2, empty);
-        old.swap(slots_);
-        for (const std::uint64_t slot : old) {
-            if (slot != empty) slots_[slot_of(static_cast<std::uint32_t>(slot >> 32))] = slot;
-        }
-    }
-
-    std::vector<std::uint64_t> slots_;
-    std::vector<std::uint32_t> colours_;
-    std::uint32_t last_rgb_ = ~std::uint32_t{0};
-    std::uint32_t last_number_ = 0;
+    static constexpr std::size_t batch = 4096;
+    const std::vector<Lab>& entry_lab_;
+    std::vector<Colour> colours_;
+    std::vector<std::uint16_t> entries_;
+    double largest_ = 0;
+    std::vector<std::uint32_t> farthest_;
 };
+
+// Of the colours (in increasing order), the one that comes first in the image.
+Colour first_in_image(const Image& image, const std::vector<std::uint32_t>& colours) {
+    for (std::size_t at = 0; at < image.rgba.size(); at += 4) {
+        const std::uint32_t rgb = rgb_of(&image.rgba[at]);
+        if (std::binary_search(colours.begin(), colours.end(), rgb)) return colour_of(rgb);
+    }
+    return colour_of(colours.front());
+}
+
+// Gives every pixel its encoded colour and fills in the summary. The tables
+// live only here, so that they are gone before the encoder needs its memory.
+void replace_colours(Image& image, ImagePreview& summary) {
+    ColourSet colours(colour_count / 64);
+    for (std::size_t at = 0; at < image.rgba.size(); at += 4) add(colours, rgb_of(&image.rgba[at]));
+
+    // Each colour packed once. The table is 32 MB of address space, but only
+    // the pages of colours the image holds are ever touched.
+    const auto entry_of = std::make_unique_for_overwrite<std::uint16_t[]>(colour_count);
+    std::vector<bool> entry_used(entry_count);
+    for_each_colour(colours, [&](std::uint32_t rgb) {
+        const std::int32_t entry = pack_byte_colour(static_cast<std::uint8_t>(rgb >> 16),
+                                                    static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb));
+        entry_of[rgb] = static_cast<std::uint16_t>(entry);
+        entry_used[static_cast<std::size_t>(entry)] = true;
+        ++summary.colours_before;
+    });
+
+    // Each entry used decoded and brought to CIELAB once: at most 65,536,
+    // however many colours share them.
+    std::vector<std::uint32_t> entry_rgb(entry_count);
+    std::vector<std::uint32_t> used_entries;
+    std::vector<Colour> encoded;
+    for (std::uint32_t entry = 0; entry < entry_count; ++entry) {
+        if (!entry_used[entry]) continue;
+        encoded.push_back(decode_entry(static_cast<std::int32_t>(entry)));
+        entry_rgb[entry] = rgb_of(encoded.back());
+        used_entries.push_back(entry);
+    }
+    std::vector<Lab> entry_lab(entry_count);
+    const std::vector<Lab> encoded_lab = lab_colours(encoded);
+    for (std::size_t i = 0; i < used_entries.size(); ++i) entry_lab[used_entries[i]] = encoded_lab[i];
+    std::vector<std::uint32_t> encoded_rgb;
+    for (const Colour& colour : encoded) encoded_rgb.push_back(rgb_of(colour));
+    std::sort(encoded_rgb.begin(), encoded_rgb.end());
+    summary.colours_after =
+        static_cast<std::size_t>(std::unique(encoded_rgb.begin(), encoded_rgb.end()) - encoded_rgb.begin());
+
+    LargestDifference largest(entry_lab);
+    for_each_colour(colours, [&](std::uint32_t rgb) { largest.consider(rgb, entry_of[rgb]); });
+    largest.settle();
+    // Ties go to the colour met first in the image, as a reader scanning it
+    // would name it; no difference at all names no colour. (Over all byte
+    // colours against their own entries no two differences tie on x86-64,
+    // but the rule must not hang on the last bit of a platform's libm.)
+    if (largest.largest() > 0) {
+        summary.largest_difference = largest.largest();
+        const std::vector<std::uint32_t>& farthest = largest.farthest();
+        summary.farthest = farthest.size() == 1 ? colour_of(farthest.front()) : first_in_image(image, farthest);
+    }
+
+    for (std::size_t at = 0; at < image.rgba.size(); at += 4) {
+        const std::uint32_t rgb = entry_rgb[entry_of[rgb_of(&image.rgba[at])]];
+        image.rgba[at] = static_cast<std::uint8_t>(rgb >> 16);
+        image.rgba[at + 1] = static_cast<std::uint8_t>(rgb >> 8);
+        image.rgba[at + 2] = static_cast<std::uint8_t>(rgb);
+    }
+}
 
 }  // namespace
 
@@ -81,40 +169,9 @@ ImagePreview preview_png(std::string_view png_bytes, const ImageLimits& limits) 
     preview.width = image.width;
     preview.height = image.height;
 
-    ColourTable table;
-    for (std::size_t at = 0; at < image.rgba.size(); at += 4) table.number_of(rgb_of(&image.rgba[at]));
-
-    // Each distinct colour packed, decoded and compared once.
-    std::vector<Colour> before;
-    std::vector<Colour> after;
-    std::vector<std::uint32_t> after_rgb;
-    for (const std::uint32_t rgb : table.colours()) {
-        const Colour colour = colour_of(rgb);
-        const Colour encoded = decode_entry(pack_colour(colour.red, colour.green, colour.blue));
-        before.push_back(colour);
-        after.push_back(encoded);
-        after_rgb.push_back(static_cast<std::uint32_t>(encoded.red) << 16 |
-                            static_cast<std::uint32_t>(encoded.green) << 8 | static_cast<std::uint32_t>(encoded.blue));
-    }
-    const std::vector<double> differences = colour_differences(before, after);
-    for (std::size_t i = 0; i < differences.size(); ++i) {
-        if (differences[i] > preview.largest_difference) {
-            preview.largest_difference = differences[i];
-            preview.farthest = before[i];
-        }
-    }
-    ColourTable encoded_colours;
-    for (const std::uint32_t rgb : after_rgb) encoded_colours.number_of(rgb);
-    preview.colours_before = table.colours().size();
-    preview.colours_after = encoded_colours.colours().size();
-
-    for (std::size_t at = 0; at < image.rgba.size(); at += 4) {
-        const std::uint32_t rgb = after_rgb[table.number_of(rgb_of(&image.rgba[at]))];
-        image.rgba[at] = static_cast<std::uint8_t>(rgb >> 16);
-        image.rgba[at + 1] = static_cast<std::uint8_t>(rgb >> 8);
-        image.rgba[at + 2] = static_cast<std::uint8_t>(rgb);
-    }
-    preview.png = encode_png(std::move(image));
-    if (preview.png.empty()) preview.error = "out of memory while writing the preview";
+    replace_colours(image, preview);
+    std::string error;
+    preview.png = encode_png(std::move(image), error);
+    if (!error.empty()) preview.error = "cannot encode the preview: " + error;
     return preview;
 }

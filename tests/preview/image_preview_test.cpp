@@ -1,6 +1,13 @@
 #include "preview/image_preview.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "fit/colour_difference.hpp"
 
 #include "png_bytes.hpp"
 
@@ -56,6 +63,56 @@ TEST(ImagePreview, ManyDistinctColoursAreEachLookedUp) {
             EXPECT_EQ(encoded.green, p[1]);
             EXPECT_EQ(encoded.blue, p[2]);
         }
+    }
+}
+
+// The summary the plain way: every distinct colour in the order the image
+// shows it, compared through colour_differences, the first of the largest
+// named (none, 0 0 0, when every colour is kept exactly); and the distinct
+// colours the entries decode to.
+TEST(ImagePreview, SummaryIsThatOfEveryDistinctColourInImageOrder) {
+    const struct {
+        const char* name;
+        std::uint32_t side;
+        std::uint32_t multiplier;  // pixel i gets colour i * multiplier, 24 bits
+    } cases[] = {
+        {"scattered colours", 96, 2654435761u},
+        {"a dark ramp", 64, 3},
+        {"one grey that an entry holds exactly", 8, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> rows(c.side);
+        std::vector<Colour> in_order;
+        std::set<std::uint32_t> seen;
+        for (std::uint32_t i = 0; i < c.side * c.side; ++i) {
+            const std::uint32_t rgb = (i * c.multiplier + 0x404040u) & 0xFFFFFFu;
+            rows[i / c.side] += {static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8), static_cast<char>(rgb)};
+            if (seen.insert(rgb).second) {
+                in_order.push_back({static_cast<std::int32_t>(rgb >> 16), static_cast<std::int32_t>(rgb >> 8 & 0xFF),
+                                    static_cast<std::int32_t>(rgb & 0xFF)});
+            }
+        }
+        std::vector<Colour> encoded;
+        std::set<std::uint32_t> encoded_rgb;
+        for (const Colour& colour : in_order) {
+            encoded.push_back(decode_entry(pack_colour(colour.red, colour.green, colour.blue)));
+            encoded_rgb.insert(static_cast<std::uint32_t>(encoded.back().red << 16 | encoded.back().green << 8 |
+                                                          encoded.back().blue));
+        }
+        const std::vector<double> differences = colour_differences(in_order, encoded);
+        const auto largest = std::max_element(differences.begin(), differences.end());
+
+        const ImagePreview preview = preview_png(png_bytes::make(c.side, c.side, 8, 2, rows), ImageLimits());
+        ASSERT_EQ("", preview.error);
+        EXPECT_EQ(in_order.size(), preview.colours_before);
+        EXPECT_EQ(encoded_rgb.size(), preview.colours_after);
+        EXPECT_EQ(*largest, preview.largest_difference);
+        const Colour farthest =
+            *largest > 0 ? in_order[static_cast<std::size_t>(largest - differences.begin())] : Colour{};
+        EXPECT_EQ(farthest.red, preview.farthest.red);
+        EXPECT_EQ(farthest.green, preview.farthest.green);
+        EXPECT_EQ(farthest.blue, preview.farthest.blue);
     }
 }
 
