@@ -106,7 +106,13 @@ std::uint32_t process_id();
 void fail_writes_past_size_limit();
 
 // Passes bytes to standard output at once; a failed write drops the rest.
+// While a capture is set, the bytes are appended to it instead.
 void write_console(const char* data, std::size_t size);
+
+// Sends console bytes to text from now on (a front end that shows them
+// itself, with no standard output to read); nullptr sends them to standard
+// output again. Memory running out while appending drops the bytes.
+void capture_console(std::string* text);
 
 // Ends the process with the given status.
 [[noreturn]] void exit_process(int status);

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 namespace platform {
 
 namespace {
+
+std::string* console_capture = nullptr;
 
 // A path with a zero byte inside names no file: the system would read only
 // the part before it and open some other file.
@@ -192,7 +195,18 @@ std::uint32_t process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
 void fail_writes_past_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }
 
-void write_console(const char* data, std::size_t size) { write_all(STDOUT_FILENO, data, size); }
+void write_console(const char* data, std::size_t size) {
+    if (console_capture == nullptr) {
+        write_all(STDOUT_FILENO, data, size);
+        return;
+    }
+    try {
+        console_capture->append(data, size);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void capture_console(std::string* text) { console_capture = text; }
 
 void exit_process(int status) { std::exit(status); }
 

@@ -104,8 +104,10 @@ void replace_colours(Image& image, ImagePreview& summary) {
     for (std::size_t at = 0; at < image.rgba.size(); at += 4) add(colours, rgb_of(&image.rgba[at]));
 
     // Each colour packed once. The table is 32 MB of address space, but only
-    // the pages of colours the image holds are ever touched.
-    const auto entry_of = std::make_unique_for_overwrite<std::uint16_t[]>(colour_count);
+    // the pages of colours the image holds are ever touched: new without "()"
+    // leaves it uncleared (make_unique_for_overwrite, which emscripten's C++
+    // library lacks).
+    const std::unique_ptr<std::uint16_t[]> entry_of(new std::uint16_t[colour_count]);
     std::vector<bool> entry_used(entry_count);
     for_each_colour(colours, [&](std::uint32_t rgb) {
         const std::int32_t entry = pack_byte_colour(static_cast<std::uint8_t>(rgb >> 16),

@@ -1,0 +1,321 @@
+#include "web/web_calls.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string_view>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/run.hpp"
+#include "platform/platform.hpp"
+#include "fit/palette_fit.hpp"
+#include "preview/array_file.hpp"
+#include "preview/fit_report.hpp"
+#include "preview/keep_list.hpp"
+#include "preview/palette_preview.hpp"
+#include "preview/preview_run.hpp"
+#include "preview/report.hpp"
+#include "preview/swatch_sheet.hpp"
+#include "textio/files.hpp"
+
+namespace {
+
+// The files live in emscripten's in-memory file system. Each call works in a
+// new directory of its own, so that no file of an earlier call is in its way
+// and every path means what it means to the native program in an empty
+// directory.
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        static unsigned long calls = 0;
+        path_ = "/scratch-" + std::to_string(++calls);
+        ::mkdir(path_.c_str(), 0700);
+        ::chdir(path_.c_str());
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    // Removes what the call made there: the names it was told about.
+    ~ScratchDirectory() {
+        for (const std::string& name : names_) ::unlink(name.c_str());
+        ::chdir("/");
+        ::rmdir(path_.c_str());
+    }
+    void add(const std::string& name) { names_.push_back(name); }
+
+private:
+    std::string path_;
+    std::vector<std::string> names_;
+};
+
+// False when no file of that name can be made (an empty name, a slash in it).
+bool write_file(const std::string& path, const std::string& bytes) {
+    const platform::Handle file = platform::create_for_writing(path);
+    if (file == platform::no_handle) return false;
+    const bool written = platform::write_all(file, bytes.data(), bytes.size());
+    return platform::close_file(file) && written;
+}
+
+std::string read_file(const std::string& path) {
+    std::uint64_t length = 0;
+    const platform::Handle file = platform::open_for_reading(path, length);
+    if (file == platform::no_handle) return std::string();
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const std::size_t got = platform::read_some(file, bytes.data() + filled, bytes.size() - filled);
+        if (got == 0) break;
+        filled += got;
+    }
+    platform::close_file(file);
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::string without_line_end(std::string line) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.emplace_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return lines;
+}
+
+std::string entry_text(std::int32_t entry) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(entry));
+    return text;
+}
+
+// What the input is, by the preview's own tests of its content; an error
+// leaves the library's kind at its default, so the page learns it here.
+std::string kind_of(const std::string& bytes) {
+    if (has_png_signature(bytes)) return "image";
+    if (looks_like_array_text(bytes)) return "array";
+    return "palette";
+}
+
+// The summary, merge lines, table cells and swatch pixels of a palette or an
+// array file, from the preview's rows by the preview's own functions.
+void show_rows(const std::string& file_name, const std::vector<PreviewRow>& rows, bool from_array,
+               std::int32_t cell, WebPreview& result) {
+    const std::vector<MergeGroup> groups = merge_groups(rows);
+    result.summary = without_line_end(preview_summary(file_name, rows, from_array));
+    result.merges = lines_of(merge_lines(groups));
+    result.sheet = swatch_sheet(swatch_cells(rows, groups), cell);
+    result.has_sheet = true;
+
+    std::vector<bool> merged(rows.size(), false);
+    for (const MergeGroup& group : groups) {
+        for (const std::int32_t index : group.indices) merged[static_cast<std::size_t>(index)] = true;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PreviewRow& row = rows[i];
+        result.rows.push_back({static_cast<std::int32_t>(i), row.given, entry_text(row.entry), row.encoded,
+                               format_difference(row.difference), merged[i]});
+    }
+}
+
+// The pixels to show, decoded from the very bytes of the input and of the
+// output.
+void show_image(const std::string& bytes, const std::string& output_png, WebPreview& result) {
+    const ImageLimits limits;
+    result.before = decode_png(bytes, limits).image;
+    result.after = decode_png(output_png, limits).image;
+    result.has_image = true;
+    result.summary = without_line_end(result.report);
+}
+
+void preview_content(const std::string& file_name, const std::string& bytes, std::int32_t cell,
+                     WebPreview& result) {
+    // The preview reads its input by name, and names its outputs and its
+    // summary after it.
+    ScratchDirectory directory;
+    directory.add(file_name);
+    const bool written = write_file(file_name, bytes);
+    PreviewSettings settings;
+    settings.cell = cell;
+    const InputPreview preview = preview_input(file_name, settings);
+    result.error = preview.error;
+    if (!written || preview.error == unknown_input_message) return;
+    result.kind = kind_of(bytes);
+    if (!preview.error.empty()) return;
+
+    result.report = preview.report;
+    for (const OutputFile& output : preview.outputs) result.outputs.push_back({output.path, output.bytes});
+    if (preview.kind == InputKind::image) {
+        show_image(bytes, preview.outputs.front().bytes, result);
+    } else {
+        show_rows(file_name, preview.rows, preview.kind == InputKind::array_file, cell, result);
+    }
+}
+
+// "0,16,32": the indices as --keep takes them, so that the preview's own
+// reader judges them.
+std::string keep_text(const std::vector<double>& keep) {
+    std::string text;
+    for (const double index : keep) {
+        if (!text.empty()) text += ",";
+        char number[32];
+        std::snprintf(number, sizeof number, "%.17g", index);
+        text += number;
+    }
+    return text;
+}
+
+std::string too_large_error(std::size_t size) {
+    // The preview refuses such a file before reading it, with these words;
+    // here the bytes need not go into a file first.
+    const std::uint64_t most_bytes = PreviewSettings().most_input_bytes;
+    if (size <= most_bytes) return std::string();
+    return "the file has " + std::to_string(size) + " bytes, more than the " + std::to_string(most_bytes) +
+           " the preview takes";
+}
+
+void fit_content(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep,
+                 WebFit& result) {
+    PreviewSettings fitting;
+    fitting.fit = true;
+    const std::string keep_list = keep_text(keep);
+    if (!keep_list.empty()) {
+        fitting.keep = parse_keep_list(keep_list);
+        if (!fitting.keep.error.empty()) {
+            result.error = keep_list + " is " + fitting.keep.error;
+            return;
+        }
+    }
+    ScratchDirectory directory;
+    directory.add(file_name);
+    write_file(file_name, bytes);
+    const InputPreview fitted = preview_input(file_name, fitting);
+    result.error = fitted.error;
+    if (!result.error.empty()) return;
+    // The fit adds its text after the preview's and one output after the
+    // preview's two.
+    const InputPreview preview = preview_input(file_name, PreviewSettings());
+    result.report = fitted.report.substr(fitted.report.compare(0, preview.report.size(), preview.report) == 0
+                                             ? preview.report.size()
+                                             : 0);
+    const OutputFile& palette = fitted.outputs.back();
+    result.outputs = {{palette.path, palette.bytes}};
+
+    // The table's cells, from the fit the preview made (it is deterministic).
+    std::vector<Colour> colours;
+    for (const PreviewRow& row : preview.rows) colours.push_back(row.given);
+    std::vector<bool> kept;
+    keep_marks(fitting.keep, colours.size(), kept);
+    const PaletteFit fit = fit_palette(colours, kept);
+    result.summary = without_line_end(fit_summary(file_name, preview.rows, fit));
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Colour& given = colours[i];
+        const Colour& now = fit.colours[i];
+        const bool changed = given.red != now.red || given.green != now.green || given.blue != now.blue;
+        result.rows.push_back({static_cast<std::int32_t>(i), given, now, entry_text(fit.entries[i]),
+                               format_difference(preview.rows[i].difference), format_difference(fit.differences[i]),
+                               changed});
+    }
+}
+
+}  // namespace
+
+std::uint64_t web_most_input_bytes() { return PreviewSettings().most_input_bytes; }
+
+Conversion web_convert(const std::string& file_name, const std::string& bytes) {
+    Conversion result;
+    std::string console;
+    try {
+        ScratchDirectory directory;
+        // A name that no file can have (empty, or with a zero byte) is left
+        // unwritten, as no such file can be handed to tonemill.
+        if (!file_name.empty() && file_name.find('\0') == std::string::npos) {
+            directory.add(file_name);
+            write_file(file_name, bytes);
+        }
+        const String tail = command_tail({file_name});
+        const RunPaths paths = derive_paths(tail);
+        if (paths.complete) directory.add(paths.array_path);
+
+        platform::capture_console(&console);
+        result.closing = convert_palette(tail);
+        close_run(result.closing);
+        platform::capture_console(nullptr);
+
+        result.console = std::move(console);
+        result.array_file_name = paths.array_path;
+        if (result.closing == success_message) {
+            result.array_bytes = read_file(paths.array_path);
+            result.converted = true;
+        }
+    } catch (const std::bad_alloc&) {
+        platform::capture_console(nullptr);
+        file_close_all();
+        result = Conversion();
+        result.closing = "out of memory";
+    }
+    return result;
+}
+
+WebPreview web_preview(const std::string& file_name, const std::string& bytes, std::int32_t cell) {
+    WebPreview result;
+    try {
+        if (cell < smallest_cell || cell > largest_cell) {
+            result.error = "the cell size must be from " + std::to_string(smallest_cell) + " to " +
+                           std::to_string(largest_cell) + " pixels";
+            return result;
+        }
+        result.error = too_large_error(bytes.size());
+        if (!result.error.empty()) return result;
+        preview_content(file_name, bytes, cell, result);
+    } catch (const std::bad_alloc&) {
+        result = WebPreview();
+        result.error = "out of memory";
+    } catch (const std::exception& error) {
+        result = WebPreview();
+        result.error = error.what();
+    }
+    if (!result.error.empty()) {
+        result.report.clear();
+        result.outputs.clear();
+        result.has_sheet = false;
+        result.has_image = false;
+    }
+    return result;
+}
+
+WebFit web_fit(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep) {
+    WebFit result;
+    try {
+        result.error = too_large_error(bytes.size());
+        if (result.error.empty()) fit_content(file_name, bytes, keep, result);
+    } catch (const std::bad_alloc&) {
+        result = WebFit();
+        result.error = "out of memory";
+    } catch (const std::exception& error) {
+        result = WebFit();
+        result.error = error.what();
+    }
+    if (!result.error.empty()) {
+        result.report.clear();
+        result.summary.clear();
+        result.rows.clear();
+        result.outputs.clear();
+    }
+    return result;
+}
+
+std::string web_palette_text(const std::vector<Colour>& colours) {
+    try {
+        std::vector<PreviewRow> rows(colours.size());
+        for (std::size_t i = 0; i < colours.size(); ++i) rows[i].encoded = colours[i];
+        return encoded_palette_text(rows);
+    } catch (const std::bad_alloc&) {
+        return std::string();
+    }
+}
