@@ -291,7 +291,7 @@ function openEditor(state, index) {
     state.gesture = false;
     const field = (label) => element('input', {type: 'number', min: '0', max: '255', step: '1', inputmode: 'numeric',
         'aria-label': label});
-    const picker = element('input', {type: 'color', 'aria-label': 'colour picker'});
+    const picker = element('input', {type: 'color'});
     const red = field('red'), green = field('green'), blue = field('blue');
     state.editorFields = {picker, red, green, blue};
     const change = (colour) => {
