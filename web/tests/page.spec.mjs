@@ -57,9 +57,11 @@ for (const [width, height] of [[320, 640], [3840, 2160]]) {
         // the images are scaled by a whole number.
         const sheet = await section(page, 'harbour.pal').getByRole('img', { name: /^swatch sheet/ }).boundingBox();
         expect(Math.abs(sheet.width / sheet.height - 1)).toBeLessThan(0.01);
-        const image = await section(page, 'sprite.png').getByRole('img', { name: 'encoded sprite.png' }).boundingBox();
-        expect(image.width).toBe(image.height);
-        expect(image.width % 16).toBe(0);
+        const image = await section(page, 'sprite.png').getByRole('img', { name: 'encoded sprite.png' }).evaluate((canvas) =>
+            ({ across: canvas.getBoundingClientRect().width, down: canvas.getBoundingClientRect().height, width: canvas.width, height: canvas.height }));
+        const factor = image.across / image.width;
+        expect(Number.isInteger(factor) && factor >= 1, `scaled by ${factor}`).toBe(true);
+        expect(image.down).toBe(image.height * factor);
         await expect(section(page, 'dusk.pal').getByRole('button', { name: 'colour 15', exact: true })).toBeVisible();
     });
 }
