@@ -384,7 +384,8 @@ function fitView(state) {
         if (state.editing !== null) fillEditor(state);
         state.undoButton.focus();
     }});
-    const discard = element('button', {type: 'button', text: 'Undo', onclick: () => {
+    // Named apart from the section's Undo, which takes back edits.
+    const discard = element('button', {type: 'button', text: 'Undo', 'aria-label': 'Undo fit', onclick: () => {
         state.fitted = null;
         state.parts.fit.replaceChildren();
         state.undoButton.focus();
