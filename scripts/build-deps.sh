@@ -6,7 +6,10 @@
 # Debian ships no static archives of libspng and Little CMS, and nothing for
 # MinGW-w64. A cross build finds all it needs in this one prefix and never
 # looks in /usr/include.
-# Usage: scripts/build-deps.sh native|mingw|aarch64
+# The wasm target builds them with Debian's emscripten for the page
+# (scripts/build-web.sh): emscripten's own ports of zlib and libpng would be
+# built into its cache, which Debian installs read-only.
+# Usage: scripts/build-deps.sh native|mingw|aarch64|wasm
 # The sources are fetched once into build-deps/src/ (a deb-src entry for
 # Debian bookworm is added to apt's sources when there is none); a second run
 # for a target that is already built does nothing. Needs root or sudo and apt.
@@ -23,7 +26,12 @@ case $target in
     aarch64)
         compiler=g++-aarch64-linux-gnu host=aarch64-linux-gnu cc=aarch64-linux-gnu-gcc
         toolchain=$top/cmake/aarch64-linux-gnu.cmake ;;
-    *) echo "usage: scripts/build-deps.sh native|mingw|aarch64" >&2; exit 2 ;;
+    wasm)
+        compiler="emscripten node-acorn" host="" cc=emcc
+        toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+        # emcc's JavaScript optimiser, run from -O2 up, needs Debian's acorn.
+        export NODE_PATH=/usr/share/nodejs ;;
+    *) echo "usage: scripts/build-deps.sh native|mingw|aarch64|wasm" >&2; exit 2 ;;
 esac
 sources="zlib libspng lcms2"
 cache=$top/build-deps/src
@@ -84,7 +92,7 @@ if built; then exit 0; fi
 # arithmetic gives the same bits as on x86-64; position-independent code on
 # Linux, so the archives also go into PIE programs and shared objects.
 cflags="-ffp-contract=off"
-[ "$target" = mingw ] || cflags="$cflags -fPIC"
+case $target in mingw | wasm) ;; *) cflags="$cflags -fPIC" ;; esac
 
 # cmake_build <source> <build> <target> [options]: configures with the target's
 # toolchain and builds one target of the library's own CMake build.
@@ -104,7 +112,11 @@ build() {
     # its CMake build names a Windows resource file that Debian's source leaves out.
     zlib=$(source_dir zlib)
     mkdir -p "$work/zlib"
-    (cd "$work/zlib" && CHOST=$host CC=$cc CFLAGS="-O2 $cflags" "$zlib/configure" --static && make -j2 libz.a)
+    # emscripten's archiver must index the wasm objects, so it comes by name.
+    archiver=""
+    [ "$target" = wasm ] && archiver="AR=emar RANLIB=emranlib"
+    (cd "$work/zlib" && CHOST=$host CC=$cc CFLAGS="-O2 $cflags" "$zlib/configure" --static &&
+        make -j2 $archiver libz.a)
     cp "$work/zlib/libz.a" "$prefix/lib/"
     cp "$zlib/zlib.h" "$work/zlib/zconf.h" "$prefix/include/"
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test: GCC and Clang builds, AddressSanitizer
 # with UndefinedBehaviorSanitizer, the fuzz targets for a short while, the
-# Windows build under Wine, the aarch64 build under qemu and the packages. The
+# Windows build under Wine, the aarch64 build under qemu and the packages, and
+# the page's WebAssembly module against the native programs. The
 # GCC build's tests also compile every array file with gcc, clang and g++.
 # Exits non-zero when anything fails.
 set -eu
@@ -19,6 +20,9 @@ cmake --build build
 ctest --test-dir build --output-on-failure -E end_to_end
 # Verbose, so that the list of cases skipped on this platform is shown.
 ctest --test-dir build --output-on-failure -V -R end_to_end
+
+step "The page's module, built with emscripten, against the native programs"
+./scripts/build-web.sh test
 
 step "Clang with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \

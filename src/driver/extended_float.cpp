@@ -52,8 +52,10 @@ bool magnitude_below(Extended a, Extended b) {
 
 }  // namespace
 
+// __builtin_bit_cast is std::bit_cast without <bit>'s version of it, which
+// the C++ library of emscripten 3.1 lacks; GCC and Clang both provide it.
 Extended extended_from_float(float value) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t bits = __builtin_bit_cast(std::uint32_t, value);
     const bool negative = (bits >> 31) != 0;
     const std::int32_t biased = static_cast<std::int32_t>((bits >> 23) & 0xFF);
     std::uint64_t fraction = bits & 0x7FFFFF;
@@ -65,7 +67,7 @@ Extended extended_from_float(float value) {
 }
 
 Extended extended_from_double(double value) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const std::uint64_t bits = __builtin_bit_cast(std::uint64_t, value);
     const bool negative = (bits >> 63) != 0;
     const std::int32_t biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
     std::uint64_t fraction = bits & 0xFFFFFFFFFFFFF;
@@ -133,7 +135,7 @@ Extended extended_subtract(Extended a, Extended b) {
 
 float extended_to_float(Extended value) {
     const std::uint32_t sign = value.negative ? 0x80000000u : 0u;
-    if (value.significand == 0) return std::bit_cast<float>(sign);
+    if (value.significand == 0) return __builtin_bit_cast(float, sign);
     // Keep the top 24 bits and round on the 40 below them.
     std::uint64_t kept = value.significand >> 40;
     const std::uint64_t rest = value.significand & ((std::uint64_t{1} << 40) - 1);
@@ -149,5 +151,5 @@ float extended_to_float(Extended value) {
     // kept is in [2^23, 2^24): the value is kept / 2^23 × 2^(exponent + 23).
     const std::uint32_t biased = static_cast<std::uint32_t>(exponent + 23 + 127);
     const std::uint32_t bits = sign | (biased << 23) | static_cast<std::uint32_t>(kept & 0x7FFFFF);
-    return std::bit_cast<float>(bits);
+    return __builtin_bit_cast(float, bits);
 }

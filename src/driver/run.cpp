@@ -102,8 +102,12 @@ String convert_palette(const String& tail) {
     return written ? success_message : not_written_message;
 }
 
-void finish_run(const String& message) {
+void close_run(const String& message) {
     file_write(console, message, LineEnd::with);
     file_close_all();
+}
+
+void finish_run(const String& message) {
+    close_run(message);
     platform::exit_process(0);
 }

@@ -28,6 +28,9 @@ RunPaths derive_paths(const String& tail);
 // Gives the closing message; the console echo is written along the way.
 String convert_palette(const String& tail);
 
-// Prints the message with a line end, closes what is still open and ends the
-// process with status 0.
+// Prints the message with a line end and closes what is still open: the end
+// of a run, for a front end whose process goes on.
+void close_run(const String& message);
+
+// close_run, then ends the process with status 0.
 [[noreturn]] void finish_run(const String& message);

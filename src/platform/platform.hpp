@@ -47,7 +47,13 @@ bool close_file(Handle file);
 bool is_same_file(Handle file, const std::string& path);
 
 // Passes bytes to standard output at once; a failed write drops the rest.
+// While a capture is set, the bytes are appended to it instead.
 void write_console(const char* data, std::size_t size);
+
+// Sends console bytes to text from now on (a front end that shows them
+// itself, with no standard output to read); nullptr sends them to standard
+// output again. Memory running out while appending drops the bytes.
+void capture_console(std::string* text);
 
 // Ends the process with the given status.
 [[noreturn]] void exit_process(int status);

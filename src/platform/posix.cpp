@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <csignal>
 #include <cstdlib>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 namespace platform {
 
 namespace {
+
+std::string* console_capture = nullptr;
 
 // A path with a zero byte inside names no file: the system would read only
 // the part before it and open some other file.
@@ -128,7 +131,18 @@ bool is_same_file(Handle file, const std::string& path) {
     return open_file.st_dev == named_file.st_dev && open_file.st_ino == named_file.st_ino;
 }
 
-void write_console(const char* data, std::size_t size) { write_all(STDOUT_FILENO, data, size); }
+void write_console(const char* data, std::size_t size) {
+    if (console_capture == nullptr) {
+        write_all(STDOUT_FILENO, data, size);
+        return;
+    }
+    try {
+        console_capture->append(data, size);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void capture_console(std::string* text) { console_capture = text; }
 
 void exit_process(int status) { std::exit(status); }
 

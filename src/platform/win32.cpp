@@ -6,6 +6,7 @@
 
 #include <cfenv>
 #include <cstdlib>
+#include <new>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -20,6 +21,8 @@ int _dowildcard = -1;
 namespace platform {
 
 namespace {
+
+std::string* console_capture = nullptr;
 
 // A path with a zero byte inside names no file: the system would read only
 // the part before it and open some other file.
@@ -174,6 +177,13 @@ bool is_same_file(Handle file, const std::string& path) {
 }
 
 void write_console(const char* data, std::size_t size) {
+    if (console_capture != nullptr) {
+        try {
+            console_capture->append(data, size);
+        } catch (const std::bad_alloc&) {
+        }
+        return;
+    }
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
     if (is_interactive_console(output)) {
@@ -184,6 +194,8 @@ void write_console(const char* data, std::size_t size) {
     // (a reader that went away) drops the rest.
     write_all(from_system(output), data, size);
 }
+
+void capture_console(std::string* text) { console_capture = text; }
 
 void exit_process(int status) { std::exit(status); }
 

@@ -6,6 +6,8 @@
 #include <new>
 #include <string_view>
 
+#include "textio/float_text.hpp"
+
 namespace {
 
 bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
@@ -62,83 +64,22 @@ double read_radix_integer(std::string_view text) {
     return static_cast<double>(static_cast<std::int64_t>(accumulator));
 }
 
-// The length of the hexadecimal number after "0x": digits with an optional
-// point, then "p", one optional sign and decimal digits. The library's own
-// reader takes "p+-5" as an exponent, so it gets only this span.
-std::size_t hex_number_length(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size() && is_hex_digit(text[at])) ++at;
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        while (at < text.size() && is_hex_digit(text[at])) ++at;
-    }
-    if (at < text.size() && (text[at] == 'p' || text[at] == 'P')) {
-        std::size_t exponent = at + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-        if (exponent < text.size() && is_decimal_digit(text[exponent])) {
-            while (exponent < text.size() && is_decimal_digit(text[exponent])) ++exponent;
-            at = exponent;
-        }
-    }
-    return at;
-}
-
-// from_chars leaves the value alone when it overflows or underflows; which of
-// the two happened follows from the rough size of the number: the position of
-// its leading digit plus its exponent. The two limits lie hundreds of powers
-// apart, so the estimate need not be precise.
-double out_of_range_value(std::string_view number, bool hexadecimal) {
-    const int digit_weight = hexadecimal ? 4 : 1;
-    const char exponent_letter = hexadecimal ? 'p' : 'e';
-    long long scale = 0;
-    bool seen_nonzero = false;
-    bool in_fraction = false;
-    std::size_t i = 0;
-    for (; i < number.size(); ++i) {
-        const char c = number[i];
-        if (c == '.') {
-            in_fraction = true;
-            continue;
-        }
-        if ((c | 0x20) == exponent_letter) break;
-        if (!seen_nonzero && c != '0') seen_nonzero = true;
-        if (!in_fraction && seen_nonzero) scale += digit_weight;
-        if (in_fraction && !seen_nonzero) scale -= digit_weight;
-    }
-    long long exponent = 0;
-    bool negative_exponent = false;
-    if (++i < number.size() && (number[i] == '+' || number[i] == '-')) negative_exponent = number[i++] == '-';
-    for (; i < number.size() && is_decimal_digit(number[i]); ++i) {
-        if (exponent < 1000000000) exponent = exponent * 10 + (number[i] - '0');
-    }
-    scale += negative_exponent ? -exponent : exponent;
-    return scale > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-}
-
 // White space, an optional sign, then the longest decimal, hexadecimal,
-// inf or nan prefix, correctly rounded. from_chars ignores the locale, so a
-// comma never acts as the decimal separator.
+// inf or nan prefix, correctly rounded. The readers of float_text know no
+// locale, so a comma never acts as the decimal separator.
 double read_decimal(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size() && is_white_space(text[at])) ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
     const std::string_view rest = text.substr(at);
-    // from_chars takes a minus sign of its own; a second sign is no number.
-    if (!rest.empty() && rest[0] == '-') return 0.0;
 
-    double value = 0.0;
     const bool hexadecimal = rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X') &&
                              (is_hex_digit(rest[2]) || (rest[2] == '.' && rest.size() > 3 && is_hex_digit(rest[3])));
-    const std::string_view number = hexadecimal ? rest.substr(2, hex_number_length(rest.substr(2))) : rest;
-    const auto format = hexadecimal ? std::chars_format::hex : std::chars_format::general;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value, format);
-    if (result.ec == std::errc::result_out_of_range) {
-        value = out_of_range_value(number.substr(0, static_cast<std::size_t>(result.ptr - number.data())), hexadecimal);
-    } else if (result.ec != std::errc()) {
-        return 0.0;  // no number after the sign
-    }
-    return negative ? -value : value;
+    const FloatText number =
+        hexadecimal ? read_hex_float(rest.substr(2)) : read_decimal_float(rest);
+    if (number.length == 0) return 0.0;  // no number after the sign
+    return negative ? -number.value : number.value;
 }
 
 }  // namespace

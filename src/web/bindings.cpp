@@ -1,0 +1,152 @@
+// The page's module (embind): the calls of web_calls.hpp as JavaScript
+// functions. Bytes come in as Uint8Array and go out as Uint8Array copied out
+// of the heap; text as strings. web/ relies on these names and fields
+// (docs of the contract: each function's comment below).
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <string>
+#include <vector>
+
+#include "web/web_calls.hpp"
+
+using emscripten::val;
+
+namespace {
+
+std::string bytes_of(const val& array) {
+    const std::vector<std::uint8_t> bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A Uint8Array of its own, so that the heap may grow or be reused afterwards.
+val uint8_array(const std::string& bytes) {
+    const val view(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data())));
+    return val::global("Uint8Array").new_(view);
+}
+
+val uint8_array(const std::vector<std::uint8_t>& bytes) {
+    const val view(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+    return val::global("Uint8Array").new_(view);
+}
+
+val colour_value(const Colour& colour) {
+    val components = val::array();
+    components.call<void>("push", colour.red);
+    components.call<void>("push", colour.green);
+    components.call<void>("push", colour.blue);
+    return components;
+}
+
+val outputs_value(const std::vector<NamedBytes>& outputs) {
+    val list = val::array();
+    for (const NamedBytes& output : outputs) {
+        val item = val::object();
+        item.set("name", output.name);
+        item.set("bytes", uint8_array(output.bytes));
+        list.call<void>("push", item);
+    }
+    return list;
+}
+
+// { mostInputBytes }: the preview's input-size limit.
+val limits() {
+    val result = val::object();
+    result.set("mostInputBytes", static_cast<double>(web_most_input_bytes()));
+    return result;
+}
+
+// convert(fileName, bytes) -> { console, closing, arrayFileName, arrayBytes }:
+// what `tonemill fileName` prints and writes; arrayBytes null unless the
+// conversion succeeded.
+val convert(const std::string& file_name, const val& bytes) {
+    const Conversion conversion = web_convert(file_name, bytes_of(bytes));
+    val result = val::object();
+    result.set("console", conversion.console);
+    result.set("closing", conversion.closing);
+    result.set("arrayFileName", conversion.array_file_name);
+    result.set("arrayBytes", conversion.converted ? uint8_array(conversion.array_bytes) : val::null());
+    return result;
+}
+
+// preview(fileName, bytes, cell) -> { kind, error, report, summary, merges,
+// rows, sheet, image, outputs }: what `tonemill-preview --cell CELL fileName`
+// prints and writes, with the table's cells and the pixels to show.
+val preview(const std::string& file_name, const val& bytes, int cell) {
+    const WebPreview preview = web_preview(file_name, bytes_of(bytes), cell);
+    val result = val::object();
+    result.set("kind", preview.kind);
+    result.set("error", preview.error);
+    result.set("report", preview.report);
+    result.set("summary", preview.summary);
+    val merges = val::array();
+    for (const std::string& line : preview.merges) merges.call<void>("push", line);
+    result.set("merges", merges);
+    val rows = val::array();
+    for (const WebRow& row : preview.rows) {
+        val item = val::object();
+        item.set("index", row.index);
+        item.set("colour", colour_value(row.colour));
+        item.set("entry", row.entry);
+        item.set("encoded", colour_value(row.encoded));
+        item.set("difference", row.difference);
+        item.set("merged", row.merged);
+        rows.call<void>("push", item);
+    }
+    result.set("rows", rows);
+    if (preview.has_sheet) {
+        val sheet = val::object();
+        sheet.set("width", preview.sheet.width);
+        sheet.set("height", preview.sheet.height);
+        sheet.set("rgba", uint8_array(preview.sheet.rgba));
+        result.set("sheet", sheet);
+    } else {
+        result.set("sheet", val::null());
+    }
+    if (preview.has_image) {
+        val image = val::object();
+        image.set("width", preview.before.width);
+        image.set("height", preview.before.height);
+        image.set("before", uint8_array(preview.before.rgba));
+        image.set("after", uint8_array(preview.after.rgba));
+        result.set("image", image);
+    } else {
+        result.set("image", val::null());
+    }
+    result.set("outputs", outputs_value(preview.outputs));
+    return result;
+}
+
+// fit(fileName, bytes, keep) -> { error, report, summary, rows, outputs }:
+// the fit comes with the core's fitting; until then every call says so.
+val fit(const std::string&, const val&, const val&) {
+    val result = val::object();
+    result.set("error", std::string("fitting is not built yet"));
+    result.set("report", std::string());
+    result.set("summary", std::string());
+    result.set("rows", val::array());
+    result.set("outputs", val::array());
+    return result;
+}
+
+// paletteText(colours) -> Uint8Array: a JASC-PAL palette of [r, g, b]
+// colours, written as the preview writes STEM.encoded.pal.
+val palette_text(const val& colours) {
+    std::vector<Colour> list;
+    const int count = colours.isArray() ? colours["length"].as<int>() : 0;
+    for (int i = 0; i < count; ++i) {
+        const val colour = colours[i];
+        list.push_back({colour[0].as<std::int32_t>(), colour[1].as<std::int32_t>(), colour[2].as<std::int32_t>()});
+    }
+    return uint8_array(web_palette_text(list));
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(tonemill) {
+    emscripten::function("limits", &limits);
+    emscripten::function("convert", &convert);
+    emscripten::function("preview", &preview);
+    emscripten::function("fit", &fit);
+    emscripten::function("paletteText", &palette_text);
+}
