@@ -15,8 +15,6 @@ top=$(pwd)
 command -v npm >/dev/null 2>&1 || ./scripts/install-deps.sh nodejs npm
 
 ./scripts/build-web.sh
-# Assembled again from web/ as it stands, so that the tests see its latest page.
-node web/assemble.mjs build-web/tonemill-module.js build-web/tonemill.html
 
 if [ -z "${TONEMILL:-}" ] || [ -z "${TONEMILL_PREVIEW:-}" ]; then
     if [ ! -x build/tonemill ] || [ ! -x build/tonemill-preview ]; then

@@ -149,9 +149,10 @@ function render(state) {
     };
     const p = state.parts;
     state.body.replaceChildren(p.messages, p.summary, p.view, p.tools, p.downloads, p.fit, p.table, p.texts);
-    if (kind === 'palette' || kind === 'array') buildSheet(state);
-    if (kind === 'image') buildImage(state);
-    if (kind === 'palette') buildTools(state);
+    if (state.preview.sheet) buildSheet(state);
+    if (state.preview.image) buildImage(state);
+    // A palette the preview refused has no colours to edit.
+    if (kind === 'palette' && state.preview.rows.length > 0) buildTools(state);
     update(state);
 }
 
@@ -234,17 +235,23 @@ function colourChip(colour) {
     return element('span', {class: 'chip', style: `background: rgb(${colour.join(',')})`, 'aria-hidden': 'true'});
 }
 
+// The preview's table: for an array file, which holds entries and no
+// colours, its columns are index, entry and encoded, as the CLI prints them.
 function table(state) {
     const editable = state.preview.kind === 'palette';
-    const head = element('tr', {}, ...['index', 'colour', 'entry', 'encoded', 'dE00', ...(editable ? ['keep'] : [])]
-        .map((title) => element('th', {scope: 'col', text: title})));
+    const titles = editable ? ['index', 'colour', 'entry', 'encoded', 'dE00', 'keep'] : ['index', 'entry', 'encoded'];
+    const head = element('tr', {}, ...titles.map((title) => element('th', {scope: 'col', text: title})));
     const body = element('tbody', {}, ...state.preview.rows.map((row) => {
-        const cells = [
+        const cells = editable ? [
             element('td', {text: String(row.index)}),
             element('td', {}, colourChip(row.colour), row.colour.join(' ')),
             element('td', {class: 'entry', text: row.entry}),
             element('td', {}, colourChip(row.encoded), row.encoded.join(' ')),
             element('td', {class: 'difference', text: row.difference}),
+        ] : [
+            element('td', {text: String(row.index)}),
+            element('td', {class: 'entry', text: row.entry}),
+            element('td', {}, colourChip(row.encoded), row.encoded.join(' ')),
         ];
         if (editable) {
             cells.push(element('td', {}, element('input', {type: 'checkbox', 'aria-label': `Keep colour ${row.index}`,
@@ -275,7 +282,7 @@ function buildSheet(state) {
         role: 'img', 'aria-label': `swatch sheet of ${state.name}: each cell the colour above, the encoded colour below`});
     const columns = sheet.width / cellSize;
     const frame = element('div', {class: 'sheet', style: `--columns: ${columns}; --rows: ${sheet.height / cellSize};` +
-        `max-width: ${sheet.width}px; aspect-ratio: ${sheet.width} / ${sheet.height}`}, canvas);
+        `max-width: ${sheet.width * 1.5}px; aspect-ratio: ${sheet.width} / ${sheet.height}`}, canvas);
     state.sheetCanvas = canvas;
     if (state.preview.kind === 'palette') {
         state.cellButtons = rows.map((row) => element('button', {type: 'button', class: 'cell',

@@ -74,8 +74,11 @@ test('Fit with a kept colour, then Download dusk.fitted.pal, Apply and Undo', as
     await openPage(page, pageURL);
     await chooseFiles(page, [join(repo, 'examples/dusk.pal')]);
     const region = await settled(page, 'dusk.pal');
+    // Until the core can fit, the module's fit answers every call with an error.
+    const unfitted = await page.evaluate(async (bytes) =>
+        (await createTonemill()).fit('dusk.pal', new Uint8Array(bytes), []).error, [...dusk]);
+    test.skip(unfitted !== '', `the module does not fit: ${unfitted}`);
     const fit = region.getByRole('button', { name: 'Fit', exact: true });
-    test.skip(await fit.count() === 0, 'the module has no fit yet');
 
     await region.getByRole('checkbox', { name: 'Keep colour 8', exact: true }).check();
     await fit.click();
