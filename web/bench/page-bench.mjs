@@ -121,8 +121,21 @@ try {
     const image = bigPng();
     const imagePageMs = median(await pageTimes(page, 'big.png', image, imageRuns));
     const imageNativeMs = median(nativeTimes('big.png', image, imageRuns));
+    // The module's preview call alone, to tell its share from the page's.
+    const imageModuleMs = median(await page.evaluate(async (count) => {
+        const M = await createTonemill();
+        const bytes = new Uint8Array(await window.benchFile.arrayBuffer());
+        const times = [];
+        for (let i = 0; i < count; i++) {
+            const start = performance.now();
+            M.preview('big.png', bytes, 32);
+            times.push(performance.now() - start);
+        }
+        return times;
+    }, imageRuns));
     console.log(`4096 x 4096 PNG (${image.length} bytes), median of ${imageRuns}: page ${imagePageMs.toFixed(0)} ms, ` +
-        `native ${imageNativeMs.toFixed(0)} ms, ratio ${(imagePageMs / imageNativeMs).toFixed(2)}`);
+        `native ${imageNativeMs.toFixed(0)} ms, ratio ${(imagePageMs / imageNativeMs).toFixed(2)}; ` +
+        `the module's preview call alone ${imageModuleMs.toFixed(0)} ms`);
 
     const html = readFileSync(pagePath);
     console.log(`page ${html.length} bytes, gzipped ${zlib.gzipSync(html, { level: 9 }).length} bytes`);
