@@ -287,7 +287,25 @@ function buildSheet(state) {
     if (state.preview.kind === 'palette') {
         state.cellButtons = rows.map((row) => element('button', {type: 'button', class: 'cell',
             'aria-label': `colour ${row.index}`, onclick: () => openEditor(state, row.index)}));
-        frame.append(element('div', {class: 'cells'}, ...state.cellButtons));
+        // One tab stop for the whole sheet, the arrow keys moving between
+        // cells, so that 256 cells do not stand between the keyboard and the
+        // controls after them.
+        state.cellButtons.forEach((button, i) => { button.tabIndex = i === 0 ? 0 : -1; });
+        const cells = element('div', {class: 'cells', role: 'group', 'aria-label': `colours of ${state.name}`});
+        cells.append(...state.cellButtons);
+        cells.addEventListener('keydown', (event) => {
+            const from = state.cellButtons.indexOf(document.activeElement);
+            const steps = {ArrowLeft: -1, ArrowRight: 1, ArrowUp: -columns, ArrowDown: columns};
+            let to = from + (steps[event.key] ?? 0);
+            if (event.key === 'Home') to = 0;
+            if (event.key === 'End') to = state.cellButtons.length - 1;
+            if (from < 0 || to === from || to < 0 || to >= state.cellButtons.length) return;
+            event.preventDefault();
+            state.cellButtons[from].tabIndex = -1;
+            state.cellButtons[to].tabIndex = 0;
+            state.cellButtons[to].focus();
+        });
+        frame.append(cells);
     }
     state.editor = element('div', {class: 'editor-place'});
     state.parts.view.append(element('figure', {class: 'sheet-figure'}, frame), state.editor);

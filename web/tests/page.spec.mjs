@@ -27,6 +27,19 @@ test('everything is reached and worked by the keyboard, with the focus visible',
     const cell = region.getByRole('button', { name: 'colour 0', exact: true });
     await expect(cell).toBeFocused();
     await expect(cell).toHaveCSS('outline-style', 'solid');
+    // The arrows move between the cells (the sheet is one row: down stays
+    // put), End goes to the last; Tab leaves the sheet for the next control
+    // (Undo is disabled), Shift+Tab comes back to the cell last on.
+    await page.keyboard.press('ArrowDown');
+    await expect(cell).toBeFocused();
+    await page.keyboard.press('End');
+    await expect(region.getByRole('button', { name: 'colour 15', exact: true })).toBeFocused();
+    await page.keyboard.press('Tab');
+    await expect(region.getByRole('button', { name: 'Fit', exact: true })).toBeFocused();
+    await page.keyboard.press('Shift+Tab');
+    await expect(region.getByRole('button', { name: 'colour 15', exact: true })).toBeFocused();
+    await page.keyboard.press('Home');
+    await expect(cell).toBeFocused();
     // Into the editor by Enter, a new blue typed, Undo reached by Tab.
     await page.keyboard.press('Enter');
     await expect(region.getByLabel('red', { exact: true })).toBeFocused();
