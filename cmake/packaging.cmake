@@ -70,6 +70,8 @@ if(WIN32)
   install(FILES integration/tonemill.mk DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
   if(EXISTS ${TONEMILL_PAGE})
     install(FILES ${TONEMILL_PAGE} DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
+    # The README shows the page in this screenshot.
+    install(FILES docs/tonemill-page.png DESTINATION docs COMPONENT windows_zip EXCLUDE_FROM_ALL)
   endif()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
