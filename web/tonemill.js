@@ -65,8 +65,14 @@ async function openFiles(fileList) {
         if (!state.section.isConnected) continue;
         state.M = M;
         state.original = bytes;
-        load(state, bytes);
-        render(state);
+        // The module answers every input; should it fail all the same (out of
+        // memory, say), only this file's section says so.
+        try {
+            load(state, bytes);
+            render(state);
+        } catch (failure) {
+            showFailure(state, `The page could not work on this file: ${failure.message || failure}`);
+        }
     }
 }
 
