@@ -1,6 +1,7 @@
 #include "textio/float_text.hpp"
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -36,9 +37,10 @@ bool starts_with_word(std::string_view text, std::string_view lower_case_word) {
 
 // A non-negative integer in 32-bit limbs, least significant first. The
 // largest value formed here, 10^1125 times 2^56, needs fewer than 3800 bits;
-// the limbs live on the stack, so a reading never allocates.
+// the limbs live on the stack, so a reading never allocates. Limbs from size
+// up are never read, so they are left uninitialised.
 struct Natural {
-    std::array<std::uint32_t, 160> limbs{};
+    std::array<std::uint32_t, 160> limbs;
     int size = 0;  // limbs in use; the top one is non-zero
 };
 
@@ -220,6 +222,13 @@ double decimal_value(const Natural& digits, int count, std::int64_t scale, bool 
     }
 }
 
+// 10^exponent for exponent 0..22, each exactly a double.
+double exact_power_of_ten(int exponent) {
+    double power = 1.0;
+    for (int i = 0; i < exponent; ++i) power *= 10.0;
+    return power;
+}
+
 }  // namespace
 
 FloatText read_decimal_float(std::string_view text) {
@@ -282,10 +291,18 @@ FloatText read_decimal_float(std::string_view text) {
     multiply_add(digits, pending_scale, pending);
 
     if (count == 0) return {0.0, at};
-    // Integers below 10^15 are doubles exactly.
-    if (!dropped_nonzero && scale >= 0 && count + scale <= 15) {
-        for (std::int64_t i = 0; i < scale; ++i) small *= 10;
-        return {static_cast<double>(small), at};
+    if (!dropped_nonzero && count <= 15) {
+        // Integers below 10^15 are doubles exactly.
+        if (scale >= 0 && count + scale <= 15) {
+            for (std::int64_t i = 0; i < scale; ++i) small *= 10;
+            return {static_cast<double>(small), at};
+        }
+        // digits and 10^-scale up to 10^22 are doubles exactly, so one
+        // division rounds the quotient once, correctly, as binary64
+        // arithmetic without excess precision does (FLT_EVAL_METHOD 0).
+        if (FLT_EVAL_METHOD == 0 && scale < 0 && scale >= -22) {
+            return {static_cast<double>(small) / exact_power_of_ten(static_cast<int>(-scale)), at};
+        }
     }
     return {decimal_value(digits, count, scale, dropped_nonzero), at};
 }

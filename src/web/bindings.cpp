@@ -1,7 +1,7 @@
 // The page's module (embind): the calls of web_calls.hpp as JavaScript
 // functions. Bytes come in as Uint8Array and go out as Uint8Array copied out
-// of the heap; text as strings. web/ relies on these names and fields
-// (docs of the contract: each function's comment below).
+// of the heap; text as strings. The page in web/ relies on these names and
+// fields, which each function's comment lists.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -14,9 +14,12 @@ using emscripten::val;
 
 namespace {
 
+// The Uint8Array's bytes, copied into the heap in one piece.
 std::string bytes_of(const val& array) {
-    const std::vector<std::uint8_t> bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
-    return std::string(bytes.begin(), bytes.end());
+    std::string bytes(array["length"].as<std::size_t>(), '\0');
+    const val heap(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<std::uint8_t*>(bytes.data())));
+    heap.call<void>("set", array);
+    return bytes;
 }
 
 // A Uint8Array of its own, so that the heap may grow or be reused afterwards.

@@ -1,6 +1,9 @@
 #include "driver/run.hpp"
 
 #include <filesystem>
+#include <string>
+
+#include "platform/platform.hpp"
 
 #include "test_files.hpp"
 
@@ -103,6 +106,21 @@ TEST_F(ConvertPalette, AnArrayFileThatCannotBeWrittenIsNoSuccess) {
         std::filesystem::create_symlink("/dev/full", path("full.yuv"));
         EXPECT_EQ(not_written_message, convert_palette(make_file("full.pal", grey16)));
     }
+    EXPECT_EQ(1, file_free_number());
+}
+
+// What a front end without a terminal gets: the echo and the closing line
+// in the captured text, every file closed, and the process still running.
+TEST_F(ConvertPalette, ClosesARunIntoACapturedConsole) {
+    std::string console;
+    platform::capture_console(&console);
+    const String message = convert_palette(make_file("grey.pal", grey16));
+    close_run(message);
+    platform::capture_console(nullptr);
+    EXPECT_EQ(success_message, message);
+    EXPECT_EQ(0u, console.find("0 0 0 -> 0x88\r\n1 1 1 -> 0x188\r\n"));
+    const std::string ending = "255 255 255 -> 0xFF88\r\n" + success_message + "\r\n";
+    EXPECT_EQ(console.size() - ending.size(), console.rfind(ending));
     EXPECT_EQ(1, file_free_number());
 }
 

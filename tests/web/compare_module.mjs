@@ -125,5 +125,17 @@ for (const input of inputs()) {
         cases += 1;
     }
 }
+// Names that tonemill trims, quotes, shortens or turns into an identifier,
+// on one palette: the module must take each as the native programs do.
+const dusk = fs.readFileSync(path.join(top, 'examples/dusk.pal'));
+for (const name of [' dusk.pal', 'my dusk.pal', '"dusk.pal"', '1up.pal', 'caf\u00e9.pal', 'abc', 'dusk.yuv', '.pal']) {
+    const fail = (what) => {
+        failures += 1;
+        console.error(`examples/dusk.pal as "${name}": ${what}`);
+    };
+    compareConvert(M, name, dusk, fail);
+    comparePreview(M, name, dusk, 32, fail);
+    cases += 2;
+}
 console.log(`${cases} comparisons, ${failures} differences`);
 process.exit(failures === 0 ? 0 : 1);
