@@ -31,6 +31,13 @@ endfunction()
 install_tonemill_package(lib/cmake/tonemill bin/tonemill)
 install(FILES integration/tonemill.mk DESTINATION share/tonemill)
 
+# The browser page, one self-contained HTML file that scripts/build-web.sh
+# builds (scripts/package.sh builds it first); a build without it leaves it out.
+set(TONEMILL_PAGE ${PROJECT_SOURCE_DIR}/build-web/tonemill.html CACHE FILEPATH "tonemill.html, the browser page")
+if(EXISTS ${TONEMILL_PAGE})
+  install(FILES ${TONEMILL_PAGE} DESTINATION share/tonemill)
+endif()
+
 set(CPACK_PACKAGE_NAME tonemill)
 set(CPACK_PACKAGE_VENDOR "tonemill developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -61,6 +68,11 @@ if(WIN32)
   # prefix given as the unpacked folder; the Make rule sits beside the tool.
   install_tonemill_package(cmake tonemill COMPONENT windows_zip EXCLUDE_FROM_ALL)
   install(FILES integration/tonemill.mk DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
+  if(EXISTS ${TONEMILL_PAGE})
+    install(FILES ${TONEMILL_PAGE} DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
+    # The README shows the page in this screenshot.
+    install(FILES docs/tonemill-page.png DESTINATION docs COMPONENT windows_zip EXCLUDE_FROM_ALL)
+  endif()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL windows_zip)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the packages into build-packages/:
-#   tonemill_<version>_amd64.deb   Debian package (bin/tonemill, bin/tonemill-preview, the man page)
-#   tonemill-<version>-win64.zip   tonemill.exe, tonemill-preview.exe, README.md and the examples
+#   tonemill_<version>_amd64.deb   Debian package (bin/tonemill, bin/tonemill-preview, the man page,
+#                                  the page share/tonemill/tonemill.html)
+#   tonemill-<version>-win64.zip   tonemill.exe, tonemill-preview.exe, tonemill.html, README.md and the examples
 #   tonemill_<version>_arm64.deb   only when asked for: the Debian package for 64-bit ARM
 # Usage: scripts/package.sh [deb] [zip] [arm64]    (no argument: deb and zip)
 # The zip and the arm64 package are cross-built with Debian's cross compilers,
@@ -16,6 +17,9 @@ extra=""
 case " $kinds " in *" zip "*) extra="g++-mingw-w64-x86-64-posix" ;; esac
 case " $kinds " in *" arm64 "*) extra="$extra g++-aarch64-linux-gnu" ;; esac
 ./scripts/install-deps.sh dpkg-dev $extra
+
+# The browser page goes into every package: scripts/build-web.sh builds it.
+./scripts/build-web.sh
 
 out=build-packages
 mkdir -p "$out"

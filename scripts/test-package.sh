@@ -8,7 +8,7 @@
 #  - cmake --install into a scratch prefix gives bin/tonemill and the man page;
 #  - the man pages render with man -l without a warning;
 #  - the Windows zip (built when the MinGW-w64 cross compiler is present) holds
-#    tonemill.exe, the README and the examples, and converts under Wine;
+#    tonemill.exe, the page, the README and the examples, and converts under Wine;
 #  - the CMake package in the .deb and in the zip finds its tool;
 #  - the README's build integration, taken from the README as it stands (the
 #    CMake package under Ninja and Unix Makefiles, the installed tonemill.mk,
@@ -133,7 +133,7 @@ contents=$(dpkg-deb --contents "$deb")
 for path in ./usr/bin/tonemill ./usr/share/man/man1/tonemill.1 ./usr/bin/tonemill-preview \
     ./usr/share/man/man1/tonemill-preview.1 ./usr/lib/cmake/tonemill/tonemillConfig.cmake \
     ./usr/lib/cmake/tonemill/tonemillConfigVersion.cmake ./usr/lib/cmake/tonemill/tonemill-convert.cmake \
-    ./usr/share/tonemill/tonemill.mk; do
+    ./usr/share/tonemill/tonemill.mk ./usr/share/tonemill/tonemill.html; do
     echo "$contents" | grep -q " $path\$" || fail "$deb does not hold $path"
 done
 # A dynamically linked tool must name the libraries' packages.
@@ -149,6 +149,8 @@ dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -
     -i "$deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg could not install $deb"; }
 dpkg --root="$root" -s tonemill 2>/dev/null | grep -q '^Status: install ok installed' ||
     fail "dpkg does not list tonemill as installed in the scratch root"
+cmp -s "$root/usr/share/tonemill/tonemill.html" build-web/tonemill.html ||
+    fail "the page in $deb is not build-web/tonemill.html"
 installed=$root/usr/bin/tonemill
 convert "$installed" examples/dusk.pal "$scratch/deb-run"
 convert "$installed" examples/harbour.pal "$scratch/deb-run"
@@ -190,7 +192,7 @@ if case " $kinds " in *" zip "*) true ;; *) false ;; esac; then
     echo "=== Windows zip"
     zip=$(ls build-packages/tonemill-*-win64.zip)
     listing=$(unzip -Z1 "$zip")
-    for path in tonemill.exe tonemill-preview.exe README.md examples/dusk.pal examples/harbour.yuv tonemill.mk \
+    for path in tonemill.exe tonemill-preview.exe tonemill.html README.md examples/dusk.pal examples/harbour.yuv tonemill.mk \
         cmake/tonemillConfig.cmake cmake/tonemillConfigVersion.cmake cmake/tonemill-convert.cmake; do
         echo "$listing" | grep -qx "$path" || fail "$zip does not hold $path at its top"
     done
@@ -199,6 +201,7 @@ if case " $kinds " in *" zip "*) true ;; *) false ;; esac; then
     windows_self_contained "$scratch/zip/tonemill.exe"
     windows_self_contained "$scratch/zip/tonemill-preview.exe"
     cmp -s "$scratch/zip/README.md" README.md || fail "the README in $zip is not README.md"
+    cmp -s "$scratch/zip/tonemill.html" build-web/tonemill.html || fail "the page in $zip is not build-web/tonemill.html"
     package_finds_tool "$scratch/zip" "$scratch/zip/tonemill.exe"
     # The toolchain file writes a Wine launcher into the build directory when
     # Wine is installed.

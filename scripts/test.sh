@@ -30,7 +30,7 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPI
 cmake --build build-sanitize
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure
 
-for script in test-fuzz test-windows test-aarch64 test-package; do
+for script in test-web test-fuzz test-windows test-aarch64 test-package; do
     step "$script"
     "./scripts/$script.sh"
 done

@@ -1,0 +1,170 @@
+// What the page tests share: the page opened from disk or from a server on
+// 127.0.0.1, every request but the page's own refused and reported, and the
+// native programs run on the same bytes for the expected outputs.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { basename, dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { test as base, expect } from '@playwright/test';
+
+export { expect };
+export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const pagePath = resolve(process.env.TONEMILL_PAGE || join(repo, 'build-web/tonemill.html'));
+
+// The native programs of the same build; the tests cannot run without them.
+function program(variable) {
+    const path = process.env[variable];
+    if (!path) throw new Error(`set ${variable} to the native program built in this run`);
+    return resolve(path);
+}
+export const tonemill = program('TONEMILL');
+export const tonemillPreview = program('TONEMILL_PREVIEW');
+
+export const test = base.extend({
+    served: [false, { option: true }],
+
+    // A server for the one page, started and stopped by the worker.
+    server: [async ({}, use) => {
+        const server = createServer((request, response) => {
+            if (request.url === '/tonemill.html') {
+                response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+                response.end(readFileSync(pagePath));
+            } else {
+                response.writeHead(404).end();
+            }
+        });
+        await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
+        await use(`http://127.0.0.1:${server.address().port}/tonemill.html`);
+        await new Promise((closed) => server.close(closed));
+    }, { scope: 'worker' }],
+
+    pageURL: async ({ served, server }, use) => {
+        await use(served ? server : pathToFileURL(pagePath).href);
+    },
+
+    // Every request goes through a route: the page's own is let through, any
+    // other is refused and makes the test fail.
+    page: async ({ page, pageURL }, use) => {
+        const others = [];
+        await page.context().route('**/*', (route) => {
+            const url = route.request().url();
+            if (url === pageURL) return route.continue();
+            others.push(url);
+            return route.abort();
+        });
+        page.context().on('request', (request) => {
+            const url = request.url();
+            // blob: URLs are the page's own downloads, data: the page's icon.
+            if (url !== pageURL && !url.startsWith('blob:') && !url.startsWith('data:') && !others.includes(url)) others.push(url);
+        });
+        const errors = [];
+        page.on('pageerror', (error) => errors.push(String(error)));
+        await use(page);
+        expect(others, 'requests other than the page itself').toEqual([]);
+        expect(errors, 'uncaught errors in the page').toEqual([]);
+    },
+});
+
+// Opens the page and waits until its module is ready.
+export async function openPage(page, pageURL) {
+    await page.goto(pageURL);
+    await expect(page.getByRole('status')).toHaveText('Ready.');
+}
+
+// Opens files through the chooser: paths, or {name, buffer} made by a test.
+export async function chooseFiles(page, files) {
+    const payloads = files.map((file) => typeof file === 'string'
+        ? { name: basename(file), mimeType: 'application/octet-stream', buffer: readFileSync(file) }
+        : { mimeType: 'application/octet-stream', ...file });
+    await page.getByLabel('Open palettes, array files or images').setInputFiles(payloads);
+}
+
+export function section(page, name) {
+    return page.getByRole('region', { name, exact: true });
+}
+
+// Waits until a section has been worked out (or refused).
+export async function settled(page, name) {
+    const region = section(page, name);
+    await expect(region).toHaveAttribute('data-state', /^(done|error)$/);
+    return region;
+}
+
+// Clicks the download button of that name in a section and gives its bytes.
+export async function download(region, name) {
+    const [saved] = await Promise.all([
+        region.page().waitForEvent('download'),
+        region.getByRole('button', { name: `Download ${name}`, exact: true }).click(),
+    ]);
+    expect(saved.suggestedFilename()).toBe(name);
+    return readFileSync(await saved.path());
+}
+
+// The names of the files a section offers for download.
+export async function offered(region) {
+    const names = await region.getByRole('button', { name: /^Download / }).allTextContents();
+    return names.map((text) => text.replace(/^Download /, '')).sort();
+}
+
+// Runs tonemill and tonemill-preview on a copy of the bytes in a scratch
+// folder, as a user would in the file's folder: what each printed and the
+// files each wrote.
+export function native(name, bytes, previewArguments = []) {
+    const folder = mkdtempSync(join(tmpdir(), 'tonemill-page-'));
+    try {
+        writeFileSync(join(folder, name), bytes);
+        const converted = spawnSync(tonemill, [name], { cwd: folder });
+        const converterFiles = filesIn(folder, name);
+        for (const file of Object.keys(converterFiles)) rmSync(join(folder, file));
+        const previewed = spawnSync(tonemillPreview, [...previewArguments, name], { cwd: folder });
+        return {
+            console: converted.stdout.toString('utf8'),
+            converterFiles,
+            report: previewed.stdout.toString('utf8'),
+            error: previewed.stderr.toString('utf8'),
+            status: previewed.status,
+            previewFiles: filesIn(folder, name),
+        };
+    } finally {
+        rmSync(folder, { recursive: true, force: true });
+    }
+}
+
+function filesIn(folder, except) {
+    const files = {};
+    for (const file of readdirSync(folder)) if (file !== except) files[file] = readFileSync(join(folder, file));
+    return files;
+}
+
+// Whether the native preview has --fit, which comes with the palette fit.
+export function nativeFits() {
+    return execFileSync(tonemillPreview, ['--help'], { encoding: 'utf8' }).includes('--fit');
+}
+
+// The table lines of a native report, blanks collapsed, as rows of words.
+export function tableRows(report) {
+    const lines = report.split('\n');
+    const start = lines.findIndex((line) => line.startsWith('index'));
+    if (start < 0) return [];
+    const rows = [];
+    for (const line of lines.slice(start + 1)) {
+        if (!/^\s*\d+\s/.test(line)) break;
+        rows.push(line.trim().split(/\s+/).join(' '));
+    }
+    return rows;
+}
+
+// The table rows of a section as the same words.
+export async function pageRows(region) {
+    const rows = await region.locator('table tbody tr').evaluateAll((trs) =>
+        trs.map((tr) => Array.from(tr.cells).map((td) => td.textContent.trim()).filter((text) => text !== '').join(' ')));
+    return rows;
+}
+
+// RGBA of the pixel at (x, y) of a section's swatch sheet.
+export async function sheetPixel(region, x, y) {
+    return region.getByRole('img', { name: /^swatch sheet/ }).evaluate((canvas, [x, y]) =>
+        Array.from(canvas.getContext('2d').getImageData(x, y, 1, 1).data), [x, y]);
+}
