@@ -5,9 +5,6 @@
 #include <new>
 #include <string_view>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "driver/run.hpp"
 #include "platform/platform.hpp"
 #include "fit/palette_fit.hpp"
@@ -31,16 +28,16 @@ public:
     ScratchDirectory() {
         static unsigned long calls = 0;
         path_ = "/scratch-" + std::to_string(++calls);
-        ::mkdir(path_.c_str(), 0700);
-        ::chdir(path_.c_str());
+        platform::make_directories(path_);
+        platform::change_directory(path_);
     }
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
     // Removes what the call made there: the names it was told about.
     ~ScratchDirectory() {
-        for (const std::string& name : names_) ::unlink(name.c_str());
-        ::chdir("/");
-        ::rmdir(path_.c_str());
+        for (const std::string& name : names_) platform::remove_file(name);
+        platform::change_directory("/");
+        platform::remove_directory(path_);
     }
     void add(const std::string& name) { names_.push_back(name); }
 
