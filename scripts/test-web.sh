@@ -2,16 +2,19 @@
 # Builds the page, build-web/tonemill.html (scripts/build-web.sh), and runs its
 # browser tests (web/tests/) in Debian's Chromium, headless: every download
 # byte for byte what the native programs write, editing, fitting, every fault,
-# a hundred files at once, the keyboard, and no request but the page itself.
+# a hundred files at once, the keyboard, and no request but the page itself;
+# then the download test again in Debian's Firefox ESR through puppeteer-core
+# (web/firefox/downloads.mjs).
 # The native programs are build/tonemill and build/tonemill-preview (built
 # here when missing), or those named by TONEMILL and TONEMILL_PREVIEW.
-# Playwright comes from npm at the version web/package-lock.json pins; it
-# never downloads a browser of its own. Exits non-zero on any failure.
+# Playwright and puppeteer-core come from npm at the versions
+# web/package-lock.json pins; neither downloads a browser of its own.
+# Exits non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
 
-./scripts/install-deps.sh chromium
+./scripts/install-deps.sh chromium firefox-esr
 command -v npm >/dev/null 2>&1 || ./scripts/install-deps.sh nodejs npm
 
 ./scripts/build-web.sh
@@ -28,5 +31,6 @@ TONEMILL_PREVIEW=${TONEMILL_PREVIEW:-$top/build/tonemill-preview}
 export TONEMILL TONEMILL_PREVIEW
 
 cd web
-PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
+PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npx --no-install playwright test
+node firefox/downloads.mjs

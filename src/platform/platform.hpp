@@ -97,6 +97,14 @@ bool replace_file(const std::string& path, const std::string& from);
 // Removes the file; false when the system refuses.
 bool remove_file(const std::string& path);
 
+// Removes the directory, which must be empty; false when the system refuses,
+// and last_error() says why.
+bool remove_directory(const std::string& path);
+
+// Makes path the directory that relative paths start from; false when the
+// system refuses, and last_error() says why.
+bool change_directory(const std::string& path);
+
 // A number that no other process running now has.
 std::uint32_t process_id();
 

@@ -191,6 +191,22 @@ bool replace_file(const std::string& path, const std::string& from) {
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool remove_directory(const std::string& path) {
+    if (!is_usable_path(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::rmdir(path.c_str()) == 0;
+}
+
+bool change_directory(const std::string& path) {
+    if (!is_usable_path(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::chdir(path.c_str()) == 0;
+}
+
 std::uint32_t process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
 void fail_writes_past_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }

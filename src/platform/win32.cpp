@@ -263,6 +263,22 @@ bool replace_file(const std::string& path, const std::string& from) {
 
 bool remove_file(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
+bool remove_directory(const std::string& path) {
+    if (!is_usable_path(path)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    return RemoveDirectoryA(path.c_str()) != 0;
+}
+
+bool change_directory(const std::string& path) {
+    if (!is_usable_path(path)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    return SetCurrentDirectoryA(path.c_str()) != 0;
+}
+
 std::uint32_t process_id() { return GetCurrentProcessId(); }
 
 void fail_writes_past_size_limit() {}

@@ -160,7 +160,7 @@ void replace_colours(Image& image, ImagePreview& summary) {
 
 }  // namespace
 
-ImagePreview preview_png(std::string_view png_bytes, const ImageLimits& limits) {
+ImagePreview preview_png(std::string_view png_bytes, const ImageLimits& limits, bool keep_pixels) {
     ImagePreview preview;
     DecodedImage decoded = decode_png(png_bytes, limits);
     if (!decoded.error.empty()) {
@@ -171,9 +171,17 @@ ImagePreview preview_png(std::string_view png_bytes, const ImageLimits& limits) 
     preview.width = image.width;
     preview.height = image.height;
 
+    if (keep_pixels) preview.before = image;
     replace_colours(image, preview);
+    // The encoder drops an opaque image's alpha in place, so the pixels to
+    // show are copied before.
+    if (keep_pixels) preview.after = image;
     std::string error;
     preview.png = encode_png(std::move(image), error);
-    if (!error.empty()) preview.error = "cannot encode the preview: " + error;
+    if (!error.empty()) {
+        preview.error = "cannot encode the preview: " + error;
+        preview.before = Image();
+        preview.after = Image();
+    }
     return preview;
 }

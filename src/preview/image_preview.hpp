@@ -19,8 +19,13 @@ struct ImagePreview {
     std::size_t colours_after = 0;
     double largest_difference = 0;  // CIEDE2000, over the distinct colours
     Colour farthest;                // the first colour with that difference
+    // The pixels as decoded and as encoded, only when asked for: a page that
+    // shows them need not decode both PNG files again.
+    Image before;
+    Image after;
 };
 
 // Decodes the PNG bytes, looks each distinct colour up once and encodes the
-// result as PNG.
-ImagePreview preview_png(std::string_view png_bytes, const ImageLimits& limits);
+// result as PNG; with keep_pixels also hands back the pixels before and after,
+// at the cost of two more copies of the image in memory.
+ImagePreview preview_png(std::string_view png_bytes, const ImageLimits& limits, bool keep_pixels = false);

@@ -132,11 +132,13 @@ InputPreview refuse_fit(const char* what) {
 InputPreview preview_image(const std::string& input, std::string_view bytes, const PreviewSettings& settings) {
     InputPreview result;
     result.kind = InputKind::image;
-    ImagePreview preview = preview_png(bytes, settings.limits);
+    ImagePreview preview = preview_png(bytes, settings.limits, settings.keep_pixels);
     result.error = preview.error;
     if (!result.error.empty()) return result;
     result.report = image_summary(input, preview);
     result.outputs = {{output_paths(input, InputKind::image, settings.output_directory)[0], std::move(preview.png)}};
+    result.before = std::move(preview.before);
+    result.after = std::move(preview.after);
     return result;
 }
 

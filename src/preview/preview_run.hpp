@@ -23,6 +23,7 @@ struct PreviewSettings {
     std::uint64_t most_input_bytes = std::uint64_t{1} << 30;
     bool fit = false;  // also fit each palette to the entries (STEM.fitted.pal)
     KeepList keep;     // the colours the fit keeps as they are
+    bool keep_pixels = false;  // an image's pixels before and after, for a page to show
 };
 
 enum class InputKind { palette, array_file, image };
@@ -41,6 +42,8 @@ struct InputPreview {
     bool merged = false;              // distinct colours of a palette became one entry (with
                                       // --fit: still share one after the fit)
     std::string report;               // the text for standard output
+    Image before;                     // an image's pixels as decoded and as encoded, with
+    Image after;                      // keep_pixels; empty otherwise
 };
 
 inline const std::string unknown_input_message = "not a JASC-PAL palette, an array file or a PNG image";

@@ -4,9 +4,7 @@
 #include <exception>
 #include <new>
 #include <string_view>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 
 #include "driver/run.hpp"
 #include "platform/platform.hpp"
@@ -31,16 +29,16 @@ public:
     ScratchDirectory() {
         static unsigned long calls = 0;
         path_ = "/scratch-" + std::to_string(++calls);
-        ::mkdir(path_.c_str(), 0700);
-        ::chdir(path_.c_str());
+        platform::make_directories(path_);
+        platform::change_directory(path_);
     }
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
     // Removes what the call made there: the names it was told about.
     ~ScratchDirectory() {
-        for (const std::string& name : names_) ::unlink(name.c_str());
-        ::chdir("/");
-        ::rmdir(path_.c_str());
+        for (const std::string& name : names_) platform::remove_file(name);
+        platform::change_directory("/");
+        platform::remove_directory(path_);
     }
     void add(const std::string& name) { names_.push_back(name); }
 
@@ -123,16 +121,6 @@ void show_rows(const std::string& file_name, const std::vector<PreviewRow>& rows
     }
 }
 
-// The pixels to show, decoded from the very bytes of the input and of the
-// output.
-void show_image(const std::string& bytes, const std::string& output_png, WebPreview& result) {
-    const ImageLimits limits;
-    result.before = decode_png(bytes, limits).image;
-    result.after = decode_png(output_png, limits).image;
-    result.has_image = true;
-    result.summary = without_line_end(result.report);
-}
-
 void preview_content(const std::string& file_name, const std::string& bytes, std::int32_t cell,
                      WebPreview& result) {
     // The preview reads its input by name, and names its outputs and its
@@ -142,7 +130,8 @@ void preview_content(const std::string& file_name, const std::string& bytes, std
     const bool written = write_file(file_name, bytes);
     PreviewSettings settings;
     settings.cell = cell;
-    const InputPreview preview = preview_input(file_name, settings);
+    settings.keep_pixels = true;
+    InputPreview preview = preview_input(file_name, settings);
     result.error = preview.error;
     if (!written || preview.error == unknown_input_message) return;
     result.kind = kind_of(bytes);
@@ -151,7 +140,12 @@ void preview_content(const std::string& file_name, const std::string& bytes, std
     result.report = preview.report;
     for (const OutputFile& output : preview.outputs) result.outputs.push_back({output.path, output.bytes});
     if (preview.kind == InputKind::image) {
-        show_image(bytes, preview.outputs.front().bytes, result);
+        // The pixels the preview held before and after encoding, the very
+        // ones its PNG file holds.
+        result.before = std::move(preview.before);
+        result.after = std::move(preview.after);
+        result.has_image = true;
+        result.summary = without_line_end(result.report);
     } else {
         show_rows(file_name, preview.rows, preview.kind == InputKind::array_file, cell, result);
     }

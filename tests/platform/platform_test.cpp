@@ -90,6 +90,31 @@ TEST_F(PlatformFiles, MakesDirectoriesWithTheirParentsOrSaysWhyNot) {
     EXPECT_EQ(platform::PathKind::missing, platform::path_kind(path("none/deeper")));
 }
 
+// The page's module works in a directory of its own for each call and
+// removes it afterwards.
+TEST_F(PlatformFiles, RelativeNamesFollowTheCurrentDirectory) {
+    const fs::path before = fs::current_path();
+    ASSERT_TRUE(platform::make_directories(path("work")));
+    ASSERT_TRUE(platform::change_directory(path("work")));
+    const platform::Handle file = platform::create_for_writing("dusk.pal");
+    ASSERT_NE(platform::no_handle, file);
+    ASSERT_TRUE(platform::write_all(file, "JASC", 4));
+    ASSERT_TRUE(platform::close_file(file));
+    ASSERT_TRUE(platform::change_directory(before.string()));
+    EXPECT_EQ(before, fs::current_path());
+    EXPECT_EQ("JASC", read("work/dusk.pal"));
+
+    // A directory that still holds a file stays, and the system says why.
+    EXPECT_FALSE(platform::remove_directory(path("work")));
+    expect_a_reason(platform::error_text(platform::last_error()));
+    EXPECT_TRUE(platform::remove_file(path("work/dusk.pal")));
+    EXPECT_TRUE(platform::remove_directory(path("work")));
+    EXPECT_TRUE(names().empty());
+    EXPECT_FALSE(platform::change_directory(path("work")));
+    expect_a_reason(platform::error_text(platform::last_error()));
+    EXPECT_EQ(before, fs::current_path());
+}
+
 TEST_F(PlatformFiles, ANameTooLongIsNotMissingAndTheReasonSaysSo) {
     // Every file system in use takes at most 255 bytes (or UTF-16 units) a name.
     const std::string name(300, 'n');

@@ -41,6 +41,44 @@ TEST(ImagePreview, EveryPixelTakesItsEncodedColourAndKeepsItsAlpha) {
     EXPECT_EQ(expected, std::vector<int>(result.image.rgba.begin(), result.image.rgba.end()));
 }
 
+TEST(ImagePreview, KeptPixelsAreTheImageBeforeAndAfterAndChangeNoByteOfThePng) {
+    // The encoder drops alpha in place only for an opaque image: both kinds.
+    const Colour red = decode_entry(pack_colour(255, 0, 0));
+    const Colour grey = decode_entry(pack_colour(128, 128, 128));
+    const std::uint8_t r = static_cast<std::uint8_t>(red.red), g = static_cast<std::uint8_t>(red.green),
+                       b = static_cast<std::uint8_t>(red.blue), k = static_cast<std::uint8_t>(grey.red);
+    ASSERT_EQ(grey.red, grey.green);
+    ASSERT_EQ(grey.red, grey.blue);
+    struct Case {
+        const char* name;
+        std::int32_t colour_type;  // 2 RGB, 6 RGBA
+        std::string row;
+        std::vector<std::uint8_t> before;
+        std::vector<std::uint8_t> after;
+    };
+    const Case cases[] = {
+        {"opaque", 2, std::string("\xff\x00\x00\x80\x80\x80", 6),
+         {255, 0, 0, 255, 128, 128, 128, 255}, {r, g, b, 255, k, k, k, 255}},
+        {"with alpha", 6, std::string("\xff\x00\x00\x00\x80\x80\x80\x40", 8),
+         {255, 0, 0, 0, 128, 128, 128, 64}, {r, g, b, 0, k, k, k, 64}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string png = png_bytes::make(2, 1, 8, c.colour_type, {c.row});
+        const ImagePreview kept = preview_png(png, ImageLimits(), true);
+        ASSERT_EQ("", kept.error);
+        EXPECT_EQ(preview_png(png, ImageLimits()).png, kept.png);
+        EXPECT_EQ(2u, kept.before.width);
+        EXPECT_EQ(1u, kept.after.height);
+        EXPECT_EQ(c.before, kept.before.rgba);
+        EXPECT_EQ(c.after, kept.after.rgba);
+    }
+    // Not asked for, they take no memory.
+    const ImagePreview plain = preview_png(png_bytes::make(2, 1, 8, 2, {cases[0].row}), ImageLimits());
+    EXPECT_TRUE(plain.before.rgba.empty());
+    EXPECT_TRUE(plain.after.rgba.empty());
+}
+
 TEST(ImagePreview, ManyDistinctColoursAreEachLookedUp) {
     // 64 x 64 pixels, every one a different colour: the colour table grows
     // several times over.
