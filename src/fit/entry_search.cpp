@@ -59,9 +59,13 @@ double bounded_difference(const Lab& first, double chroma_first, const Lab& seco
     // bounds both.
     const double chroma_weight = 1 + 0.045 * most_mean_prime;
     // The rotation term takes at most R_C sin 60 degrees of the two terms'
-    // sum, R_C growing with C'.
+    // sum, R_C growing with C'. It turns only blues: where both colours'
+    // b* is above 0, their hues and so their mean hue lie within 0..180
+    // degrees, at least 95 from the blue at 275 where the rotation peaks,
+    // and it takes less than a millionth.
+    const bool both_above = first.b > chroma_margin && second.b > chroma_margin;
     const double rotation = 2 * std::sqrt(seventh(most_mean_prime) / (seventh(most_mean_prime) + twenty_five));
-    const double share = 1 - rotation * 0.8660255 / 2;
+    const double share = both_above ? 1 - 1e-6 : 1 - rotation * 0.8660255 / 2;
     // da' = (1 + G) da with G >= 0, and dC'^2 + dH'^2 = da'^2 + db^2.
     const double apart = (da * da + db * db) / (chroma_weight * chroma_weight);
     const double squared = (lightness / weight) * (lightness / weight) + share * apart;
@@ -146,9 +150,9 @@ std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::
     };
     const auto later = [](const Pending& a, const Pending& b) { return a.bound > b.bound; };
     std::vector<Pending> pending;
+    double up_bound = up < pool.entries.size() ? side_bound(up) : infinity;
+    double down_bound = down > 0 ? side_bound(down - 1) : infinity;
     for (;;) {
-        const double up_bound = up < pool.entries.size() ? side_bound(up) : infinity;
-        const double down_bound = down > 0 ? side_bound(down - 1) : infinity;
         const double walk_bound = std::min(up_bound, down_bound);
         const double pending_bound = pending.empty() ? infinity : pending.front().bound;
         if (std::min(walk_bound, pending_bound) > threshold() || (walk_bound == infinity && pending.empty())) break;
@@ -167,7 +171,14 @@ std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::
             }
             continue;
         }
-        const std::size_t place = up_bound <= down_bound ? up++ : --down;
+        std::size_t place = 0;
+        if (up_bound <= down_bound) {
+            place = up++;
+            up_bound = up < pool.entries.size() ? side_bound(up) : infinity;
+        } else {
+            place = --down;
+            down_bound = down > 0 ? side_bound(down - 1) : infinity;
+        }
         if (taken[place]) continue;
         const Lab lab = table_lab(pool, place);
         const double bound =
