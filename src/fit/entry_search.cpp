@@ -34,7 +34,7 @@ Lab lab_of_row(std::size_t row) {
 // call would mostly convert entries that the bounds pass over.
 const Lab& exact_lab(EntryPool& pool, std::size_t place) {
     if (pool.lab_slot[place] == 0) {
-        pool.lab.push_back(lab_colours({decode_entry(pool.entries[place])}).front());
+        pool.lab.push_back(lab_colour(decode_entry(pool.entries[place])));
         pool.lab_slot[place] = static_cast<std::uint16_t>(pool.lab.size());
     }
     return pool.lab[pool.lab_slot[place] - 1u];
@@ -66,8 +66,11 @@ double bounded_difference(const Lab& first, double chroma_first, const Lab& seco
     const bool both_above = first.b > chroma_margin && second.b > chroma_margin;
     const double rotation = 2 * std::sqrt(seventh(most_mean_prime) / (seventh(most_mean_prime) + twenty_five));
     const double share = both_above ? 1 - 1e-6 : 1 - rotation * 0.8660255 / 2;
-    // da' = (1 + G) da with G >= 0, and dC'^2 + dH'^2 = da'^2 + db^2.
-    const double apart = (da * da + db * db) / (chroma_weight * chroma_weight);
+    // da' = (1 + G) da, G at least its value at the most mean chroma C*;
+    // and dC'^2 + dH'^2 = da'^2 + db^2.
+    const double least_stretch = 1.5 - 0.5 * std::sqrt(seventh(most_mean) / (seventh(most_mean) + twenty_five));
+    const double stretched = least_stretch * da;
+    const double apart = (stretched * stretched + db * db) / (chroma_weight * chroma_weight);
     const double squared = (lightness / weight) * (lightness / weight) + share * apart;
     return std::max(0.0, std::sqrt(squared) * (1 - 1e-6) - 1e-9);
 }
@@ -150,6 +153,23 @@ std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::
     };
     const auto later = [](const Pending& a, const Pending& b) { return a.bound > b.bound; };
     std::vector<Pending> pending;
+    // A first test without square roots. The entry's C*ab is at most the
+    // wanted colour's plus d, their distance in the a*b* plane (less the
+    // margins), so S_C is at most K + 0.03375 d, K = 1 + 0.0675 (C*ab + 4
+    // margins), and the bound of the whole difference at least
+    // sqrt(share) d / (K + 0.03375 d), which grows with d: past the d where
+    // that meets the threshold, an entry is out. The reach is that d squared,
+    // for the rotation term's least share and for both colours above b* = 0.
+    const bool wanted_above = wanted.b > chroma_margin;
+    const double reach_base = 1 + 0.0675 * (wanted_chroma + 4 * chroma_margin);
+    const auto reach = [&](double limit, double share_root) {
+        const double unrounded = (limit + 1e-9) / (1 - 1e-6);
+        const double denominator = share_root - 0.03375 * unrounded;
+        if (!(denominator > 0)) return infinity;
+        const double distance = unrounded * reach_base / denominator * (1 + 1e-9);
+        return distance * distance;
+    };
+    double reach_limit = -1, reach_any = infinity, reach_above = infinity;
     double up_bound = up < pool.entries.size() ? side_bound(up) : infinity;
     double down_bound = down > 0 ? side_bound(down - 1) : infinity;
     for (;;) {
@@ -181,6 +201,15 @@ std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::
         }
         if (taken[place]) continue;
         const Lab lab = table_lab(pool, place);
+        const double limit = threshold();
+        if (limit != reach_limit) {
+            reach_limit = limit;
+            reach_any = reach(limit, 0.366025);
+            reach_above = reach(limit, 0.9999995);
+        }
+        const double da = std::max(0.0, std::fabs(wanted.a - lab.a) - 2 * chroma_margin);
+        const double db = std::max(0.0, std::fabs(wanted.b - lab.b) - 2 * chroma_margin);
+        if (da * da + db * db > (wanted_above && lab.b > chroma_margin ? reach_above : reach_any)) continue;
         const double bound =
             bounded_difference(wanted, wanted_chroma, lab, std::sqrt(lab.a * lab.a + lab.b * lab.b));
         if (bound > threshold()) continue;
