@@ -1,10 +1,12 @@
 // The entries nearest to a colour by CIELAB difference (CIEDE2000), found
 // without bringing every entry's encoded colour to CIELAB through Little CMS:
-// a committed table lists the reachable entries in order of lightness with
-// their CIELAB colours to 256ths, and CIEDE2000 is never below its lightness
-// term, |dL| / S_L, so a search walks outwards in lightness only while that
-// term alone could still beat what it holds, and converts exactly only the
-// entries whose bound of the whole difference could.
+// a committed table lists the reachable entries by cell of the a*b* plane
+// and in order of lightness within each, with their CIELAB colours to
+// 256ths. CIEDE2000 is never below its lightness term, |dL| / S_L, nor below
+// a bound from the distance in the a*b* plane, so a search walks outwards in
+// lightness in each cell only while those terms could still beat what it
+// holds, and converts exactly only the entries whose bound of the whole
+// difference could.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,12 @@
 #include "driver/colour_packing.hpp"
 #include "fit/colour_difference.hpp"
 
+// The a*b* plane in square cells of 16 by 16, 16 of them each way from -128:
+// the table lists each cell's entries together, so that a search passes over
+// whole cells too far in chroma.
+inline constexpr std::size_t chroma_cells = 256;
+std::size_t chroma_cell(const Lab& colour);
+
 // The entries a fit chooses among, in the table's order. Their exact CIELAB
 // colours are worked out only when a search needs them, and kept for later
 // searches.
@@ -22,6 +30,7 @@ struct EntryPool {
     std::vector<std::uint16_t> rows;       // each one's row in the table
     std::vector<std::uint16_t> lab_slot;   // 1 + its place in lab, 0 before it has one
     std::vector<Lab> lab;
+    std::vector<std::uint32_t> cell_start;  // where each cell's places begin; one more for the end
 };
 
 // Places in the pool count from 0 in its own order, not the order given.

@@ -17,22 +17,30 @@ std::vector<std::int32_t> all_reachable() {
 }
 
 // The committed table against the reachable entries and Little CMS, on
-// each platform the tests run on: every reachable entry once, in order of
-// the table's lightness, and the search's bounds hold only while its CIELAB
-// colours stay within their margins of Little CMS's.
-TEST(EntrySearch, TableListsEveryReachableEntryByLightnessWithinTheMargins) {
+// each platform the tests run on: every reachable entry once, by cell of the
+// a*b* plane and in order of the table's lightness within each, the pool's
+// cells where the entries are; and the search's bounds hold only while the
+// table's CIELAB colours stay within their margins of Little CMS's.
+TEST(EntrySearch, TableListsEveryReachableEntryByCellAndLightnessWithinTheMargins) {
     const EntryPool pool = reachable_pool();
     std::vector<std::int32_t> listed = pool.entries;
     std::sort(listed.begin(), listed.end());
     ASSERT_EQ(listed, all_reachable());
+    ASSERT_EQ(pool.cell_start.size(), chroma_cells + 1);
+    ASSERT_EQ(pool.cell_start.back(), pool.entries.size());
+    for (std::size_t cell = 0; cell < chroma_cells; ++cell) {
+        for (std::size_t place = pool.cell_start[cell]; place < pool.cell_start[cell + 1]; ++place) {
+            ASSERT_EQ(chroma_cell(table_lab(pool, place)), cell) << place;
+            if (place > pool.cell_start[cell]) {
+                ASSERT_LE(table_lab(pool, place - 1).lightness, table_lab(pool, place).lightness) << place;
+            }
+        }
+    }
     std::vector<Colour> encoded;
     for (const std::int32_t entry : pool.entries) encoded.push_back(decode_entry(entry));
     const std::vector<Lab> exact = lab_colours(encoded);
     for (std::size_t place = 0; place < pool.entries.size(); ++place) {
         const Lab lab = table_lab(pool, place);
-        if (place > 0) {
-            ASSERT_LE(table_lab(pool, place - 1).lightness, lab.lightness) << place;
-        }
         ASSERT_NEAR(lab.lightness, exact[place].lightness, lightness_margin) << place;
         ASSERT_NEAR(lab.a, exact[place].a, chroma_margin) << place;
         ASSERT_NEAR(lab.b, exact[place].b, chroma_margin) << place;
