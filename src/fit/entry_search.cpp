@@ -14,19 +14,19 @@ double lightness_weight(double lightness) {
 }
 
 // One reachable entry and its encoded colour's CIELAB, each value in 256ths.
-struct LightnessRow {
+struct EntryLabRow {
     std::uint16_t entry;
     std::int16_t lightness;
     std::int16_t a;
     std::int16_t b;
 };
 
-#include "fit/lightness_table.inc"
+#include "fit/entry_lab_table.inc"
 
-constexpr std::size_t table_rows = std::size(rows_by_lightness);
+constexpr std::size_t table_rows = std::size(entry_lab_rows);
 
 Lab lab_of_row(std::size_t row) {
-    const LightnessRow& item = rows_by_lightness[row];
+    const EntryLabRow& item = entry_lab_rows[row];
     return {item.lightness / 256.0, item.a / 256.0, item.b / 256.0};
 }
 
@@ -123,8 +123,8 @@ EntryPool entry_pool(const std::vector<std::int32_t>& entries) {
     for (const std::int32_t entry : entries) wanted[static_cast<std::size_t>(entry)] = 1;
     EntryPool pool;
     for (std::size_t row = 0; row < table_rows; ++row) {
-        if (!wanted[rows_by_lightness[row].entry]) continue;
-        pool.entries.push_back(rows_by_lightness[row].entry);
+        if (!wanted[entry_lab_rows[row].entry]) continue;
+        pool.entries.push_back(entry_lab_rows[row].entry);
         pool.rows.push_back(static_cast<std::uint16_t>(row));
     }
     pool.lab_slot.assign(pool.entries.size(), 0);
@@ -137,7 +137,7 @@ EntryPool reachable_pool() {
     pool.entries.reserve(table_rows);
     pool.rows.reserve(table_rows);
     for (std::size_t row = 0; row < table_rows; ++row) {
-        pool.entries.push_back(rows_by_lightness[row].entry);
+        pool.entries.push_back(entry_lab_rows[row].entry);
         pool.rows.push_back(static_cast<std::uint16_t>(row));
     }
     pool.lab_slot.assign(table_rows, 0);
@@ -159,7 +159,7 @@ std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::
     const double wanted_chroma = std::sqrt(wanted.a * wanted.a + wanted.b * wanted.b);
     const bool wanted_above = wanted.b > chroma_margin;
     const auto lightness_at = [&pool](std::size_t place) {
-        return rows_by_lightness[pool.rows[place]].lightness / 256.0;
+        return entry_lab_rows[pool.rows[place]].lightness / 256.0;
     };
     // No entry beyond a walk's next place in its cell is nearer than this:
     // its L* lies at least the table's distance less the margin away, and
