@@ -40,6 +40,18 @@ class SrgbToLab {
         return lab;
     }
 
+    // One colour, without the lists: the fit's search converts entries one
+    // at a time.
+    cmsCIELab convert(const Colour& colour) const {
+        if (transform_ == nullptr) throw std::bad_alloc();
+        const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(std::clamp(colour.red, 0, 255)),
+                                     static_cast<std::uint8_t>(std::clamp(colour.green, 0, 255)),
+                                     static_cast<std::uint8_t>(std::clamp(colour.blue, 0, 255))};
+        cmsCIELab lab{};
+        cmsDoTransform(transform_, rgb, &lab, 1);
+        return lab;
+    }
+
   private:
     SrgbToLab(cmsHPROFILE output, cmsUInt32Number output_format) {
         const cmsHPROFILE srgb = cmsCreate_sRGBProfile();
@@ -118,6 +130,11 @@ std::vector<Lab> lab_colours(const std::vector<Colour>& colours) {
     std::vector<Lab> result(lab.size());
     for (std::size_t i = 0; i < lab.size(); ++i) result[i] = {lab[i].L, lab[i].a, lab[i].b};
     return result;
+}
+
+Lab lab_colour(const Colour& colour) {
+    const cmsCIELab lab = to_lab().convert(colour);
+    return {lab.L, lab.a, lab.b};
 }
 
 double lab_difference(const Lab& first, const Lab& second) {

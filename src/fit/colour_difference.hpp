@@ -17,6 +17,9 @@ struct Lab {
 // colorimetric); components outside 0..255 count as their nearest end.
 std::vector<Lab> lab_colours(const std::vector<Colour>& colours);
 
+// lab_colours of one colour.
+Lab lab_colour(const Colour& colour);
+
 // The CIEDE2000 difference (kL = kC = kH = 1) between two CIELAB colours.
 double lab_difference(const Lab& first, const Lab& second);
 

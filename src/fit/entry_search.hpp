@@ -1,9 +1,12 @@
-// The entries nearest to a colour by CIEDE2000, found without bringing every
-// entry's encoded colour to CIELAB through Little CMS: the entries stand in
-// order of an estimate of their lightness, and CIEDE2000 is never below its
-// lightness term, |dL| / S_L, so a search stops once the lightness alone is
-// too far; on the way, an entry whose estimated colour is too far by a lower
-// bound of the whole difference is passed over.
+// The entries nearest to a colour by CIELAB difference (CIEDE2000), found
+// without bringing every entry's encoded colour to CIELAB through Little CMS:
+// a committed table lists the reachable entries by cell of the a*b* plane
+// and in order of lightness within each, with their CIELAB colours to
+// 256ths. CIEDE2000 is never below its lightness term, |dL| / S_L, nor below
+// a bound from the distance in the a*b* plane, so a search walks outwards in
+// lightness in each cell only while those terms could still beat what it
+// holds, and converts exactly only the entries whose bound of the whole
+// difference could.
 #pragma once
 
 #include <cstddef>
@@ -13,24 +16,29 @@
 #include "driver/colour_packing.hpp"
 #include "fit/colour_difference.hpp"
 
-// The entries a fit chooses among. Their CIELAB colours are worked out only
-// when a search reaches them, and kept for later searches.
+// The a*b* plane in square cells of 16 by 16, 16 of them each way from -128:
+// the table lists each cell's entries together, so that a search passes over
+// whole cells too far in chroma.
+inline constexpr std::size_t chroma_cells = 256;
+std::size_t chroma_cell(const Lab& colour);
+
+// The entries a fit chooses among, in the table's order. Their exact CIELAB
+// colours are worked out only when a search needs them, and kept for later
+// searches.
 struct EntryPool {
-    // In order of estimated luminance, which is the order of estimated L*:
-    // the luminance costs no cube root, and a search works out L* only for
-    // the entries it reaches.
     std::vector<std::int32_t> entries;
-    std::vector<Colour> encoded;    // decode_entry of each
-    std::vector<double> luminance;  // estimated relative luminance
-    std::vector<Lab> estimate;          // estimated CIELAB, once a search reaches the entry
-    std::vector<double> estimate_chroma;  // and its C*ab
-    std::vector<char> has_estimate;
+    std::vector<std::uint16_t> rows;       // each one's row in the table
+    std::vector<std::uint16_t> lab_slot;   // 1 + its place in lab, 0 before it has one
     std::vector<Lab> lab;
-    std::vector<char> has_lab;
+    std::vector<std::uint32_t> cell_start;  // where each cell's places begin; one more for the end
 };
 
 // Places in the pool count from 0 in its own order, not the order given.
+// Every entry given must be reachable.
 EntryPool entry_pool(const std::vector<std::int32_t>& entries);
+
+// Every reachable entry.
+EntryPool reachable_pool();
 
 struct Candidate {
     std::size_t place = 0;  // in the pool
@@ -43,14 +51,12 @@ struct Candidate {
 std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::size_t count,
                                        const std::vector<char>& taken);
 
-// CIELAB of an sRGB colour from the sRGB curve and its D50 matrix: for every
-// encoded colour of a reachable entry, L* within lightness_margin of Little
-// CMS's and a* and b* within chroma_margin (checked by the tests), at a
-// fraction of the cost.
-double estimated_lightness(const Colour& colour);
-Lab estimated_lab(const Colour& colour);
-inline constexpr double lightness_margin = 0.01;
-inline constexpr double chroma_margin = 0.05;
+// The table's CIELAB colour of the entry at a place: L* within
+// lightness_margin of Little CMS's value for the entry's encoded colour, a*
+// and b* within chroma_margin (checked by the tests on each platform).
+Lab table_lab(const EntryPool& pool, std::size_t place);
+inline constexpr double lightness_margin = 0.004;
+inline constexpr double chroma_margin = 0.004;
 
 // A lower bound of lab_difference(first, second) from the colours' CIELAB
 // values give or take the margins above: the lightness term, and the chroma

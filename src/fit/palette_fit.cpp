@@ -26,14 +26,8 @@ Colour clamped(const Colour& colour) {
 
 // Every reachable entry, once per process: the CIELAB colours it gathers
 // serve the later fits too.
-EntryPool& reachable_pool() {
-    static EntryPool pool = [] {
-        std::vector<std::int32_t> entries;
-        for (std::int32_t entry = 0; entry <= 0xFFFF; ++entry) {
-            if (is_reachable(entry)) entries.push_back(entry);
-        }
-        return entry_pool(entries);
-    }();
+EntryPool& reachable_entry_pool() {
+    static EntryPool pool = reachable_pool();
     return pool;
 }
 
@@ -82,7 +76,7 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
 }
 
 PaletteFit fit_palette(const std::vector<Colour>& colours, const std::vector<bool>& kept) {
-    EntryPool& pool = reachable_pool();
+    EntryPool& pool = reachable_entry_pool();
     PaletteFit fit;
     fit.entries.assign(colours.size(), 0);
     fit.colours.assign(colours.size(), Colour{});

@@ -16,18 +16,34 @@ std::vector<std::int32_t> all_reachable() {
     return entries;
 }
 
-// The search's bounds hold only while the estimates stay within their
-// margins of Little CMS for every entry it may meet.
-TEST(EntrySearch, EstimatesStayWithinTheirMargins) {
+// The committed table against the reachable entries and Little CMS, on
+// each platform the tests run on: every reachable entry once, by cell of the
+// a*b* plane and in order of the table's lightness within each, the pool's
+// cells where the entries are; and the search's bounds hold only while the
+// table's CIELAB colours stay within their margins of Little CMS's.
+TEST(EntrySearch, TableListsEveryReachableEntryByCellAndLightnessWithinTheMargins) {
+    const EntryPool pool = reachable_pool();
+    std::vector<std::int32_t> listed = pool.entries;
+    std::sort(listed.begin(), listed.end());
+    ASSERT_EQ(listed, all_reachable());
+    ASSERT_EQ(pool.cell_start.size(), chroma_cells + 1);
+    ASSERT_EQ(pool.cell_start.back(), pool.entries.size());
+    for (std::size_t cell = 0; cell < chroma_cells; ++cell) {
+        for (std::size_t place = pool.cell_start[cell]; place < pool.cell_start[cell + 1]; ++place) {
+            ASSERT_EQ(chroma_cell(table_lab(pool, place)), cell) << place;
+            if (place > pool.cell_start[cell]) {
+                ASSERT_LE(table_lab(pool, place - 1).lightness, table_lab(pool, place).lightness) << place;
+            }
+        }
+    }
     std::vector<Colour> encoded;
-    for (const std::int32_t entry : all_reachable()) encoded.push_back(decode_entry(entry));
+    for (const std::int32_t entry : pool.entries) encoded.push_back(decode_entry(entry));
     const std::vector<Lab> exact = lab_colours(encoded);
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        const Lab estimate = estimated_lab(encoded[i]);
-        ASSERT_NEAR(estimate.lightness, exact[i].lightness, lightness_margin) << i;
-        ASSERT_NEAR(estimated_lightness(encoded[i]), exact[i].lightness, lightness_margin) << i;
-        ASSERT_NEAR(estimate.a, exact[i].a, chroma_margin) << i;
-        ASSERT_NEAR(estimate.b, exact[i].b, chroma_margin) << i;
+    for (std::size_t place = 0; place < pool.entries.size(); ++place) {
+        const Lab lab = table_lab(pool, place);
+        ASSERT_NEAR(lab.lightness, exact[place].lightness, lightness_margin) << place;
+        ASSERT_NEAR(lab.a, exact[place].a, chroma_margin) << place;
+        ASSERT_NEAR(lab.b, exact[place].b, chroma_margin) << place;
     }
 }
 
@@ -55,7 +71,13 @@ TEST(EntrySearch, LeastDifferenceNeverExceedsTheDifference) {
     for (std::size_t i = 0; i < first.size(); ++i) {
         const double difference = lab_difference(first_lab[i], second_lab[i]);
         ASSERT_LE(least_difference(first_lab[i], second_lab[i]), difference) << i;
-        ASSERT_LE(least_difference(first_lab[i], estimated_lab(second[i])), difference) << i;
+        // Either colour off by the margins, each way in turn.
+        const double l = i % 2 == 0 ? lightness_margin : -lightness_margin;
+        const double a = i % 4 < 2 ? chroma_margin : -chroma_margin;
+        const double b = i % 8 < 4 ? chroma_margin : -chroma_margin;
+        const Lab off{second_lab[i].lightness + l, second_lab[i].a + a, second_lab[i].b + b};
+        ASSERT_LE(least_difference(first_lab[i], off), difference) << i;
+        ASSERT_LE(least_difference(off, first_lab[i]), difference) << i;
     }
 }
 
@@ -68,7 +90,9 @@ TEST(EntrySearch, NearestEntriesAreThoseOfAFullScan) {
     std::uniform_int_distribution<int> component(0, 255);
     for (int i = 0; i < 24; ++i) colours.push_back({component(random), component(random), component(random)});
     const std::vector<Lab> wanted = lab_colours(colours);
-    const std::vector<Lab> entry_labs = lab_colours(pool.encoded);
+    std::vector<Colour> encoded;
+    for (const std::int32_t entry : pool.entries) encoded.push_back(decode_entry(entry));
+    const std::vector<Lab> entry_labs = lab_colours(encoded);
     std::vector<char> taken(pool.entries.size(), 0);
     for (std::size_t i = 0; i < taken.size(); i += 7) taken[i] = 1;
     for (std::size_t c = 0; c < colours.size(); ++c) {
