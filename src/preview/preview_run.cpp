@@ -32,34 +32,6 @@ std::vector<std::string> output_suffixes(InputKind kind, bool fitted) {
     return {".encoded.pal", ".preview.png"};
 }
 
-// The whole file through the core's platform layer; an error text when it
-// cannot be had or is larger than most_bytes.
-std::string read_input(const std::string& path, std::uint64_t most_bytes, std::string& bytes) {
-    std::uint64_t length = 0;
-    const platform::Handle file = platform::open_for_reading(path, length);
-    if (file == platform::no_handle) {
-        const platform::SystemError reason = platform::last_error();
-        // A directory is refused by the layer after Linux opened it, or by
-        // Windows as "Access is denied": neither reason says what happened.
-        if (platform::path_kind(path) == platform::PathKind::directory) return "is a directory";
-        return reason == 0 ? "cannot be read" : platform::error_text(reason);
-    }
-    if (length > most_bytes) {
-        platform::close_file(file);
-        return "the file has " + std::to_string(length) + " bytes, more than the " + std::to_string(most_bytes) +
-               " the preview takes";
-    }
-    bytes.resize(static_cast<std::size_t>(length));
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const std::size_t got = platform::read_some(file, bytes.data() + filled, bytes.size() - filled);
-        if (got == 0) break;
-        filled += got;
-    }
-    platform::close_file(file);
-    bytes.resize(filled);
-    return std::string();
-}
 
 // The colours through tonemill's own reader, so that every entry is the one
 // tonemill writes; the header's rejections as errors.
@@ -165,6 +137,33 @@ InputPreview preview_bytes(const std::string& input, std::string& bytes, const P
 
 }  // namespace
 
+std::string read_whole_file(const std::string& path, std::uint64_t most_bytes, std::string& bytes) {
+    std::uint64_t length = 0;
+    const platform::Handle file = platform::open_for_reading(path, length);
+    if (file == platform::no_handle) {
+        const platform::SystemError reason = platform::last_error();
+        // A directory is refused by the layer after Linux opened it, or by
+        // Windows as "Access is denied": neither reason says what happened.
+        if (platform::path_kind(path) == platform::PathKind::directory) return "is a directory";
+        return reason == 0 ? "cannot be read" : platform::error_text(reason);
+    }
+    if (length > most_bytes) {
+        platform::close_file(file);
+        return "the file has " + std::to_string(length) + " bytes, more than the " + std::to_string(most_bytes) +
+               " the preview takes";
+    }
+    bytes.resize(static_cast<std::size_t>(length));
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const std::size_t got = platform::read_some(file, bytes.data() + filled, bytes.size() - filled);
+        if (got == 0) break;
+        filled += got;
+    }
+    platform::close_file(file);
+    bytes.resize(filled);
+    return std::string();
+}
+
 std::string stem_of(const std::string& path) {
     const std::string name = path.substr(name_start(path));
     const std::size_t dot = name.rfind('.');
@@ -190,7 +189,7 @@ InputPreview preview_input(const std::string& input, const PreviewSettings& sett
     try {
         std::string bytes;
         InputPreview result;
-        result.error = read_input(input, settings.most_input_bytes, bytes);
+        result.error = read_whole_file(input, settings.most_input_bytes, bytes);
         if (!result.error.empty()) return result;
         return preview_bytes(input, bytes, settings);
     } catch (const std::bad_alloc&) {

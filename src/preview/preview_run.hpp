@@ -51,6 +51,10 @@ inline const std::string unknown_input_message = "not a JASC-PAL palette, an arr
 // Reads and previews one input; writes nothing and never throws.
 InputPreview preview_input(const std::string& input, const PreviewSettings& settings);
 
+// The whole file at path through the platform layer into bytes; an error
+// text when it cannot be had or holds more than most_bytes.
+std::string read_whole_file(const std::string& path, std::uint64_t most_bytes, std::string& bytes);
+
 // Every file that an input of this kind gives, in the order they are made:
 // STEM.encoded.pal and STEM.preview.png for a palette or an array file, and
 // STEM.fitted.pal for a palette when fitted; STEM.preview.png for an image.

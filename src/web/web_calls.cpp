@@ -55,22 +55,6 @@ bool write_file(const std::string& path, const std::string& bytes) {
     return platform::close_file(file) && written;
 }
 
-std::string read_file(const std::string& path) {
-    std::uint64_t length = 0;
-    const platform::Handle file = platform::open_for_reading(path, length);
-    if (file == platform::no_handle) return std::string();
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const std::size_t got = platform::read_some(file, bytes.data() + filled, bytes.size() - filled);
-        if (got == 0) break;
-        filled += got;
-    }
-    platform::close_file(file);
-    bytes.resize(filled);
-    return bytes;
-}
-
 std::string without_line_end(std::string line) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
     return line;
@@ -244,7 +228,10 @@ Conversion web_convert(const std::string& file_name, const std::string& bytes) {
         result.console = std::move(console);
         result.array_file_name = paths.array_path;
         if (result.closing == success_message) {
-            result.array_bytes = read_file(paths.array_path);
+            std::string bytes;
+            if (read_whole_file(paths.array_path, PreviewSettings().most_input_bytes, bytes).empty()) {
+                result.array_bytes = std::move(bytes);
+            }
             result.converted = true;
         }
     } catch (const std::bad_alloc&) {

@@ -5,23 +5,14 @@
 // offers byte for byte what the native programs write. Exits non-zero on any
 // difference.
 //   TONEMILL=build/tonemill TONEMILL_PREVIEW=build/tonemill-preview node web/firefox/downloads.mjs
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { native, pagePath, repo } from '../tests/fixtures.mjs';
+import { downloadInputs as inputs, native, pagePath } from '../tests/fixtures.mjs';
 
 const firefox = process.env.FIREFOX || '/usr/bin/firefox-esr';
-const cases = join(repo, 'tests/e2e/cases');
-const inputs = [
-    join(repo, 'examples/dusk.pal'),
-    join(repo, 'examples/harbour.pal'),
-    join(repo, 'examples/harbour.yuv'),
-    join(repo, 'tests/preview/fixtures/sprite.png'),
-    ...readdirSync(cases).filter((name) => /^(conv|wild)-/.test(name)).flatMap((name) =>
-        readdirSync(join(cases, name, 'in')).map((file) => join(cases, name, 'in', file))),
-];
 
 // Firefox saves every download in this folder without asking.
 const folder = mkdtempSync(join(tmpdir(), 'tonemill-firefox-'));

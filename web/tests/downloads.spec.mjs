@@ -2,23 +2,12 @@
 // every line of text it shows is theirs: the example palettes, the palettes
 // from the wild and every odd or rejected palette of tonemill's end-to-end
 // cases, an array file and the sprite image, all opened at once.
-import { readdirSync, readFileSync } from 'node:fs';
-import { basename, join } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { basename } from 'node:path';
 import {
-    chooseFiles, download, expect, native, offered, openPage, pageRows, repo, settled, tableRows, test,
+    chooseFiles, download, downloadInputs as inputs, expect, native, offered, openPage, pageRows, settled, tableRows,
+    test,
 } from './fixtures.mjs';
-
-const cases = join(repo, 'tests/e2e/cases');
-const inputs = [
-    join(repo, 'examples/dusk.pal'),
-    join(repo, 'examples/harbour.pal'),
-    join(repo, 'examples/harbour.yuv'),
-    join(repo, 'tests/preview/fixtures/sprite.png'),
-    // The conversion cases, accepted and rejected, and the real palettes; the
-    // cases about command lines and paths say nothing about a file's bytes.
-    ...readdirSync(cases).filter((name) => /^(conv|wild)-/.test(name)).flatMap((name) =>
-        readdirSync(join(cases, name, 'in')).map((file) => join(cases, name, 'in', file))),
-];
 
 test('every download and every line of text is the native programs\'', async ({ page, pageURL }) => {
     await openPage(page, pageURL);

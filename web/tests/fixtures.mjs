@@ -13,6 +13,20 @@ export { expect };
 export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const pagePath = resolve(process.env.TONEMILL_PAGE || join(repo, 'build-web/tonemill.html'));
 
+// The files whose downloads are compared with the native outputs: the
+// examples, an array file, the sprite image, and the conversion cases,
+// accepted and rejected, with the real palettes; the cases about command
+// lines and paths say nothing about a file's bytes.
+const cases = join(repo, 'tests/e2e/cases');
+export const downloadInputs = [
+    join(repo, 'examples/dusk.pal'),
+    join(repo, 'examples/harbour.pal'),
+    join(repo, 'examples/harbour.yuv'),
+    join(repo, 'tests/preview/fixtures/sprite.png'),
+    ...readdirSync(cases).filter((name) => /^(conv|wild)-/.test(name)).flatMap((name) =>
+        readdirSync(join(cases, name, 'in')).map((file) => join(cases, name, 'in', file))),
+];
+
 // The native programs of the same build; the tests cannot run without them.
 function program(variable) {
     const path = process.env[variable];
