@@ -6,18 +6,10 @@ import zlib from 'node:zlib';
 import {
     chooseFiles, download, expect, native, offered, openPage, pageRows, repo, section, settled, tableRows, test,
 } from './fixtures.mjs';
+import { pngChunk as chunk, pngSignature as signature } from './png-bytes.mjs';
 
-const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 // A PNG whose header chunk claims one pixel but whose data stream is cut off.
 function truncatedPng() {
-    const chunk = (type, data) => {
-        const length = Buffer.alloc(4);
-        length.writeUInt32BE(data.length);
-        const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
-        const crc = Buffer.alloc(4);
-        crc.writeUInt32BE(zlib.crc32(body));
-        return Buffer.concat([length, body, crc]);
-    };
     const header = Buffer.from([0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0]);
     return Buffer.concat([signature, chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(Buffer.from([0, 1, 2, 3])).subarray(0, 5))]);
 }
