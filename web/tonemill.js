@@ -176,7 +176,10 @@ function update(state) {
     p.summary.replaceChildren(
         ...(preview.summary ? [element('p', {class: 'summary-line', text: preview.summary})] : []),
         ...(preview.merges.length ? [element('ul', {class: 'merges', 'aria-label': 'merged colours'},
-            ...preview.merges.map((line) => element('li', {text: line})))] : []));
+            ...preview.merges.map((line) => element('li', {text: line})))] : []),
+        // What to do about a merge, where the page can do it.
+        ...(preview.merges.length && preview.kind === 'palette' && typeof state.M.fit === 'function' ?
+            [element('p', {class: 'hint', text: 'Merged colours look the same on the console: Fit gives each its own entry.'})] : []));
 
     if (preview.sheet && state.sheetCanvas) drawPixels(state.sheetCanvas, preview.sheet.width, preview.sheet.height, preview.sheet.rgba);
     if (state.cellButtons) {
