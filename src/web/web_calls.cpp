@@ -293,9 +293,7 @@ WebFit web_fit(const std::string& file_name, const std::string& bytes, const std
 
 std::string web_palette_text(const std::vector<Colour>& colours) {
     try {
-        std::vector<PreviewRow> rows(colours.size());
-        for (std::size_t i = 0; i < colours.size(); ++i) rows[i].encoded = colours[i];
-        return encoded_palette_text(rows);
+        return palette_text(colours);
     } catch (const std::bad_alloc&) {
         return std::string();
     }
