@@ -25,14 +25,20 @@ std::string extension_of(std::string_view file_name) {
     return extension;
 }
 
-// The first line as tonemill's reader sees it: up to LF, without the CRs
-// before it, and blanks (not tabs) around it.
+// The first line as tonemill's reader takes it: the data ends at the first
+// Ctrl-Z, the line at the first LF, which takes up to two CRs before it with
+// it (one at the end of the data); then blanks go from the front, blanks and
+// zero bytes from the back.
 bool has_jasc_first_line(std::string_view bytes) {
-    std::string_view line = bytes.substr(0, bytes.find('\n'));
-    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first == std::string_view::npos) return false;
-    return line.substr(first, line.find_last_not_of(' ') - first + 1) == "JASC-PAL";
+    bytes = bytes.substr(0, bytes.find('\x1a'));
+    const std::size_t lf = bytes.find('\n');
+    std::string_view line = bytes.substr(0, lf);
+    for (int cr = lf == std::string_view::npos ? 1 : 2; cr > 0 && !line.empty() && line.back() == '\r'; --cr) {
+        line.remove_suffix(1);
+    }
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.remove_suffix(1);
+    return line == "JASC-PAL";
 }
 
 // Bytes no text palette holds: a zero byte, or another control character

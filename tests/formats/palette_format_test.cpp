@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/palette_reader.hpp"
 #include "formats/colour_list.hpp"
 #include "formats/palette_format.hpp"
+#include "test_files.hpp"
+#include "textio/files.hpp"
 
 namespace {
 
@@ -41,6 +44,13 @@ TEST(PaletteFormat, RecognisesSignaturesBeforeNames) {
         {"JASC-PAL\r\n0100\r\n16\r\n", "sky.gpl", PaletteFormat::other},
         {" JASC-PAL \r\r\n", "sky.hex", PaletteFormat::other},
         {"JASC-PAL\r\n", "sky.pal", PaletteFormat::other},
+        // The first line as tonemill takes it, whatever the name says.
+        {std::string("JASC-PAL \0\r\n", 12), "sky.gpl", PaletteFormat::other},
+        {"JASC-PAL\x1a" "1 2 3", "sky.gpl", PaletteFormat::other},
+        {"JASC-PAL\r\r\r\n", "sky.gpl", PaletteFormat::gpl},
+        {"\tJASC-PAL\n", "sky.gpl", PaletteFormat::gpl},
+        {"\xEF\xBB\xBFJASC-PAL\n", "sky.gpl", PaletteFormat::gpl},
+        {"jasc-pal\n", "sky.gpl", PaletteFormat::gpl},
         {"1 2 3\n", "sky.gpl", PaletteFormat::gpl},
         {"ffffff\n", "sky.hex", PaletteFormat::hex},
         {"ffffff\n", "SKY.HEX", PaletteFormat::hex},
@@ -59,6 +69,30 @@ TEST(PaletteFormat, RecognisesSignaturesBeforeNames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.bytes);
         EXPECT_EQ(c.format, recognise_palette(c.bytes, c.name));
+    }
+}
+
+using JascFirstLine = ScratchDirectory;
+
+// A file whose first line tonemill's own reader takes is left to that reader
+// whatever its name; any other first line leaves the name to decide.
+TEST_F(JascFirstLine, IsTheOneTonemillsReaderTakes) {
+    const std::string lines[] = {
+        "JASC-PAL\r\n", " JASC-PAL  \n", std::string("JASC-PAL\0\0\n", 11), std::string("JASC-PAL \0 \r\n", 13),
+        "JASC-PAL\r\r\n", "JASC-PAL\r\r\r\n", "JASC-PAL\r", "JASC-PAL\r\r", "JASC-PAL\x1a\n", "JASC\x1a-PAL\n",
+        "\tJASC-PAL\n", "JASC-PAL\t\n", "\xEF\xBB\xBFJASC-PAL\n", "jasc-pal\n", "JASC-PAL\rx\n", "\nJASC-PAL\n",
+        std::string("\0JASC-PAL\n", 10), "JASC-PAL",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        const std::string bytes = line + "0100\r\n16\r\n";
+        make_file("sky.gpl", bytes);
+        const std::int32_t number = file_free_number();
+        file_open(path("sky.gpl"), FileMode::input, number);
+        String read;
+        const bool taken = read_palette_header(number, read) != header_rejected;
+        file_close(number);
+        EXPECT_EQ(taken, recognise_palette(bytes, "sky.gpl") == PaletteFormat::other);
     }
 }
 
