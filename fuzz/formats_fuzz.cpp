@@ -128,10 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const char* name : {"a.pal", "a.gpl", "a.hex", "a.txt", "a.act", "a.PNG", "a"}) {
         const PaletteFormat format = recognise_palette(bytes, name);
-        if (has_gpl_signature(bytes)) FUZZ_CHECK(format == PaletteFormat::gpl || format == PaletteFormat::png ||
-                                                     format == PaletteFormat::riff, "a GIMP palette not recognised");
-        if (has_riff_palette_signature(bytes)) FUZZ_CHECK(format == PaletteFormat::riff || format == PaletteFormat::png,
-                                                          "a RIFF palette not recognised");
+        if (has_gpl_signature(bytes))
+            FUZZ_CHECK(format == PaletteFormat::gpl || format == PaletteFormat::png || format == PaletteFormat::riff,
+                       "a GIMP palette not recognised");
+        if (has_riff_palette_signature(bytes))
+            FUZZ_CHECK(format == PaletteFormat::riff || format == PaletteFormat::png, "a RIFF palette not recognised");
         if (format == PaletteFormat::other) {
             const std::string reason = unrecognised_palette_reason(bytes, name);
             FUZZ_CHECK(reason.empty() == (std::string_view(name) != "a.pal"), "a .pal without a reason");

@@ -46,7 +46,8 @@ PaletteRead read_gpl_palette(std::string_view bytes) {
     TextLines lines(bytes);
     std::string_view line;
     if (!lines.next(line) || !is_signature(line)) {
-        return palette_failure("line 1: " + shown_line(line) + " is not \"GIMP Palette\", the first line of a GIMP palette");
+        return palette_failure("line 1: " + shown_line(line) +
+                               " is not \"GIMP Palette\", the first line of a GIMP palette");
     }
     PaletteRead result;
     bool alpha = false;

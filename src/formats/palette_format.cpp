@@ -113,15 +113,15 @@ std::string unrecognised_palette_reason(std::string_view bytes, std::string_view
     const std::string size = std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes");
     if (bytes.empty()) return "an empty file, not a palette";
     if (bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF") {
-        return "a RIFF file of form " + shown_line(bytes.substr(8, 4)) + ", not a palette (a RIFF palette's is \"PAL \")";
+        return "a RIFF file of form " + shown_line(bytes.substr(8, 4)) +
+               ", not a palette (a RIFF palette's is \"PAL \")";
     }
     if (has_byte_order_mark(bytes) && has_jasc_first_line(bytes.substr(3))) {
         return "a JASC-PAL palette behind a UTF-8 byte-order mark, which tonemill does not read; save it without one";
     }
     if (looks_binary(bytes)) {
         if (bytes.size() == 768 || bytes.size() == 772) {
-            return "a binary palette without a header (" + size +
-                   "); if it is a Photoshop colour table, name it .act";
+            return "a binary palette without a header (" + size + "); if it is a Photoshop colour table, name it .act";
         }
         return "a binary file without a palette header (" + size + ")";
     }

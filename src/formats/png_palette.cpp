@@ -45,8 +45,8 @@ bool header_fits(std::string_view data) {
 // Where PLTE's data lies in an indexed PNG, once every chunk was checked.
 struct PaletteChunk {
     std::string error;
-    std::size_t start = 0;  // the chunk's first byte, its length
-    std::uint32_t length = 0;
+    std::size_t start = 0;     // the offset of the chunk's length field
+    std::uint32_t length = 0;  // of its data
 };
 
 PaletteChunk failure(std::string reason) {
@@ -122,9 +122,9 @@ PaletteChunk find_palette(std::string_view png) {
     if (palette.start == 0) return failure("an indexed PNG image without a PLTE chunk");
     const std::uint32_t entries = palette.length / 3;
     if (palette.length % 3 != 0 || entries == 0 || entries > (std::uint32_t{1} << depth)) {
-        return failure(at_byte(palette.start) + "PLTE of " + std::to_string(palette.length) +
-                       " bytes, not 1 to " + std::to_string(1 << depth) + " colours of 3 bytes for a " +
-                       std::to_string(depth) + "-bit image");
+        return failure(at_byte(palette.start) + "PLTE of " + std::to_string(palette.length) + " bytes, not 1 to " +
+                       std::to_string(1 << depth) + " colours of 3 bytes for a " + std::to_string(depth) +
+                       "-bit image");
     }
     return palette;
 }

@@ -48,8 +48,8 @@ PaletteRead read_riff_palette(std::string_view bytes) {
         const std::uint32_t size = little_endian(bytes, at + 4, 4);
         const std::uint64_t end = std::uint64_t{at} + 8 + size + (size & 1);
         if (end > bytes.size()) {
-            return palette_failure(at_byte(at) + "RIFF chunk " + chunk_name(bytes, at) + " of " +
-                                   std::to_string(size) + " bytes runs past the end of the file");
+            return palette_failure(at_byte(at) + "RIFF chunk " + chunk_name(bytes, at) + " of " + std::to_string(size) +
+                                   " bytes runs past the end of the file");
         }
         if (bytes.substr(at, 4) == "data") {
             if (data != 0) return palette_failure(at_byte(at) + "a second \"data\" chunk in a RIFF palette");
@@ -70,7 +70,8 @@ PaletteRead read_riff_palette(std::string_view bytes) {
     const std::uint32_t count = little_endian(bytes, data + 2, 2);
     if (data_size != 4 + std::uint64_t{count} * 4) {
         return palette_failure(at_byte(data - 4) + "a RIFF palette's data chunk of " + std::to_string(data_size) +
-                               " bytes, where " + std::to_string(count) + (count == 1 ? " colour takes " : " colours take ") +
+                               " bytes, where " + std::to_string(count) +
+                               (count == 1 ? " colour takes " : " colours take ") +
                                std::to_string(4 + std::uint64_t{count} * 4));
     }
     PaletteRead result;

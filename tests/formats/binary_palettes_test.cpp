@@ -77,7 +77,8 @@ TEST(RiffPalette, ReadsTheDataChunkWhereverItIs) {
         std::vector<Rgb> colours;
     } cases[] = {
         {"data alone", riff(data_chunk(two, 2)), {{1, 2, 3}, {255, 128, 7}}},
-        {"an odd chunk and its pad byte before", riff(chunk("LIST", "abc") + data_chunk(two, 2)),
+        {"an odd chunk and its pad byte before",
+         riff(chunk("LIST", "abc") + data_chunk(two, 2)),
          {{1, 2, 3}, {255, 128, 7}}},
         {"an empty chunk after", riff(data_chunk(two, 2) + chunk("JUNK", "")), {{1, 2, 3}, {255, 128, 7}}},
         {"no colours", riff(data_chunk("", 0)), {}},
@@ -101,19 +102,26 @@ TEST(RiffPalette, NamesTheByteWhereItStopsBeingOne) {
         std::string bytes;
         const char* error;
     } cases[] = {
-        {"no signature", std::string("RIFF\4\0\0\0WAVE", 12), "byte 0: a RIFF palette starts with \"RIFF\", its size and \"PAL \""},
+        {"no signature", std::string("RIFF\4\0\0\0WAVE", 12),
+         "byte 0: a RIFF palette starts with \"RIFF\", its size and \"PAL \""},
         {"short", "RIFF", "byte 0: a RIFF palette starts with \"RIFF\", its size and \"PAL \""},
         {"form size past the end", long_form, "byte 4: the RIFF form's size says 30 bytes, the file has 28"},
-        {"bytes after the form", riff(data_chunk(one, 1)) + "xx", "byte 4: the RIFF form's size says 28 bytes, the file has 30"},
+        {"bytes after the form", riff(data_chunk(one, 1)) + "xx",
+         "byte 4: the RIFF form's size says 28 bytes, the file has 30"},
         {"chunk past the end", runs_past, "byte 12: RIFF chunk \"data\" of 9 bytes runs past the end of the file"},
         {"chunk header cut", riff(data_chunk(one, 1) + "JUN"), "byte 28: a RIFF chunk's header is cut short"},
         {"no data chunk", riff(chunk("LIST", "abcd")), "a RIFF palette without a \"data\" chunk"},
-        {"two data chunks", riff(data_chunk(one, 1) + data_chunk(one, 1)), "byte 28: a second \"data\" chunk in a RIFF palette"},
-        {"an empty data chunk", riff(chunk("data", "")), "byte 16: a RIFF palette's data chunk of 0 bytes has no room for its version and count"},
+        {"two data chunks", riff(data_chunk(one, 1) + data_chunk(one, 1)),
+         "byte 28: a second \"data\" chunk in a RIFF palette"},
+        {"an empty data chunk", riff(chunk("data", "")),
+         "byte 16: a RIFF palette's data chunk of 0 bytes has no room for its version and count"},
         {"version", riff(data_chunk(one, 1, 0x0100)), "byte 20: RIFF palette version 0x0100, not 0x0300"},
-        {"count past the data", riff(data_chunk(one, 2)), "byte 16: a RIFF palette's data chunk of 8 bytes, where 2 colours take 12"},
-        {"data past the count", riff(data_chunk(one + one, 1)), "byte 16: a RIFF palette's data chunk of 12 bytes, where 1 colour takes 8"},
-        {"largest count", riff(data_chunk(one, 0xFFFF)), "byte 16: a RIFF palette's data chunk of 8 bytes, where 65535 colours take 262144"},
+        {"count past the data", riff(data_chunk(one, 2)),
+         "byte 16: a RIFF palette's data chunk of 8 bytes, where 2 colours take 12"},
+        {"data past the count", riff(data_chunk(one + one, 1)),
+         "byte 16: a RIFF palette's data chunk of 12 bytes, where 1 colour takes 8"},
+        {"largest count", riff(data_chunk(one, 0xFFFF)),
+         "byte 16: a RIFF palette's data chunk of 8 bytes, where 65535 colours take 262144"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

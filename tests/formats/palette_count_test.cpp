@@ -9,8 +9,8 @@ TEST(PaletteCount, PadsWithCopiesOfTheLastColourUpToSixteenOr256) {
     const struct {
         std::size_t count;
         std::size_t padded;
-    } cases[] = {{1, 16}, {7, 16}, {15, 16}, {16, 16}, {17, 256}, {32, 256}, {255, 256}, {256, 256}, {0, 0}, {257, 257},
-                 {1000, 1000}};
+    } cases[] = {{1, 16},    {7, 16},    {15, 16}, {16, 16},   {17, 256},   {32, 256},
+                 {255, 256}, {256, 256}, {0, 0},   {257, 257}, {1000, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         std::vector<Colour> colours;

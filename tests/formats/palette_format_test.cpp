@@ -21,8 +21,8 @@ std::string fixture(const std::string& name) {
 
 // The colours make_fixtures.py wrote into the hand-made fixtures.
 const std::vector<Rgb> fixture_colours = {
-    {0, 0, 0},       {34, 32, 52},    {69, 40, 60},   {102, 57, 49}, {143, 86, 59},  {223, 113, 38},
-    {217, 160, 102}, {238, 195, 154}, {251, 242, 54}, {153, 229, 80}, {106, 190, 48}, {55, 148, 110},
+    {0, 0, 0},       {34, 32, 52},    {69, 40, 60},   {102, 57, 49},   {143, 86, 59},  {223, 113, 38},
+    {217, 160, 102}, {238, 195, 154}, {251, 242, 54}, {153, 229, 80},  {106, 190, 48}, {55, 148, 110},
     {75, 105, 47},   {82, 75, 36},    {50, 60, 57},   {255, 255, 255},
 };
 
@@ -46,7 +46,9 @@ TEST(PaletteFormat, RecognisesSignaturesBeforeNames) {
         {"JASC-PAL\r\n", "sky.pal", PaletteFormat::other},
         // The first line as tonemill takes it, whatever the name says.
         {std::string("JASC-PAL \0\r\n", 12), "sky.gpl", PaletteFormat::other},
-        {"JASC-PAL\x1a" "1 2 3", "sky.gpl", PaletteFormat::other},
+        {"JASC-PAL\x1a"
+         "1 2 3",
+         "sky.gpl", PaletteFormat::other},
         {"JASC-PAL\r\r\r\n", "sky.gpl", PaletteFormat::gpl},
         {"\tJASC-PAL\n", "sky.gpl", PaletteFormat::gpl},
         {"\xEF\xBB\xBFJASC-PAL\n", "sky.gpl", PaletteFormat::gpl},
@@ -78,10 +80,24 @@ using JascFirstLine = ScratchDirectory;
 // whatever its name; any other first line leaves the name to decide.
 TEST_F(JascFirstLine, IsTheOneTonemillsReaderTakes) {
     const std::string lines[] = {
-        "JASC-PAL\r\n", " JASC-PAL  \n", std::string("JASC-PAL\0\0\n", 11), std::string("JASC-PAL \0 \r\n", 13),
-        "JASC-PAL\r\r\n", "JASC-PAL\r\r\r\n", "JASC-PAL\r", "JASC-PAL\r\r", "JASC-PAL\x1a\n", "JASC\x1a-PAL\n",
-        "\tJASC-PAL\n", "JASC-PAL\t\n", "\xEF\xBB\xBFJASC-PAL\n", "jasc-pal\n", "JASC-PAL\rx\n", "\nJASC-PAL\n",
-        std::string("\0JASC-PAL\n", 10), "JASC-PAL",
+        "JASC-PAL\r\n",
+        " JASC-PAL  \n",
+        std::string("JASC-PAL\0\0\n", 11),
+        std::string("JASC-PAL \0 \r\n", 13),
+        "JASC-PAL\r\r\n",
+        "JASC-PAL\r\r\r\n",
+        "JASC-PAL\r",
+        "JASC-PAL\r\r",
+        "JASC-PAL\x1a\n",
+        "JASC\x1a-PAL\n",
+        "\tJASC-PAL\n",
+        "JASC-PAL\t\n",
+        "\xEF\xBB\xBFJASC-PAL\n",
+        "jasc-pal\n",
+        "JASC-PAL\rx\n",
+        "\nJASC-PAL\n",
+        std::string("\0JASC-PAL\n", 10),
+        "JASC-PAL",
     };
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
@@ -108,7 +124,8 @@ TEST(PaletteFormat, SaysWhatAPalFileLooksLike) {
          "a binary palette without a header (772 bytes); if it is a Photoshop colour table, name it .act"},
         {std::string(48, '\0'), "sky.pal", "a binary file without a palette header (48 bytes)"},
         {"", "sky.pal", "an empty file, not a palette"},
-        {std::string("RIFF\x04\0\0\0WAVE", 12), "sky.pal", "a RIFF file of form \"WAVE\", not a palette (a RIFF palette's is \"PAL \")"},
+        {std::string("RIFF\x04\0\0\0WAVE", 12), "sky.pal",
+         "a RIFF file of form \"WAVE\", not a palette (a RIFF palette's is \"PAL \")"},
         {"\xEF\xBB\xBFJASC-PAL\r\n0100\r\n16\r\n", "sky.pal",
          "a JASC-PAL palette behind a UTF-8 byte-order mark, which tonemill does not read; save it without one"},
         {"000000\r\nFFFFFF\r\n", "sky.pal",

@@ -36,7 +36,8 @@ std::string assembled(const std::vector<std::string>& chunks) {
 std::string idat() {
     const std::string png = sprite();
     const std::size_t at = png.find("IDAT") - 4;
-    return png.substr(at, 12 + (static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3])));
+    return png.substr(at,
+                      12 + (static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3])));
 }
 
 const std::string ihdr = chunk("IHDR", header(2, 1, 2, 3));
@@ -75,9 +76,11 @@ TEST(PngPalette, RefusesAnythingOddWithItsByte) {
     } cases[] = {
         {"no signature", "GIF89a", "not a PNG image: it lacks the PNG signature"},
         {"signature only", signature, "the PNG image ends without IEND"},
-        {"a changed byte", bad_crc, "byte " + std::to_string(idat_at + 8 + (static_cast<unsigned char>(sprite()[idat_at + 3]))) +
-                                        ": the CRC of chunk IDAT does not match its data"},
-        {"cut inside a chunk", sprite().substr(0, sprite().size() - 1), "byte " + std::to_string(sprite().size() - 12) + ": a PNG chunk cut short"},
+        {"a changed byte", bad_crc,
+         "byte " + std::to_string(idat_at + 8 + (static_cast<unsigned char>(sprite()[idat_at + 3]))) +
+             ": the CRC of chunk IDAT does not match its data"},
+        {"cut inside a chunk", sprite().substr(0, sprite().size() - 1),
+         "byte " + std::to_string(sprite().size() - 12) + ": a PNG chunk cut short"},
         {"a length past the end", assembled({ihdr, plte, big_endian(100) + "IDAT" + std::string(12, 'x')}),
          "byte 54: a PNG chunk of 100 bytes runs past the end of the file"},
         {"a length of 2^31", assembled({ihdr, big_endian(0x80000000u) + "IDAT"}) + std::string(8, '\0'),
@@ -94,7 +97,8 @@ TEST(PngPalette, RefusesAnythingOddWithItsByte) {
          "byte 16: IHDR holds no valid size, colour type, bit depth and methods"},
         {"colour type 5", assembled({chunk("IHDR", header(2, 1, 8, 5)), plte, idat(), iend}),
          "byte 16: IHDR holds no valid size, colour type, bit depth and methods"},
-        {"interlace method 2", assembled({chunk("IHDR", header(2, 1, 2, 3).substr(0, 12) + "\x02"), plte, idat(), iend}),
+        {"interlace method 2",
+         assembled({chunk("IHDR", header(2, 1, 2, 3).substr(0, 12) + "\x02"), plte, idat(), iend}),
          "byte 16: IHDR holds no valid size, colour type, bit depth and methods"},
         {"unknown critical chunk", assembled({ihdr, plte, chunk("ABCD", ""), idat(), iend}),
          "byte 58: an unknown critical chunk ABCD"},
@@ -128,7 +132,8 @@ TEST(PngPalette, RefusesAnythingOddWithItsByte) {
 }
 
 TEST(PngPalette, ReplacesOnlyThePaletteBytesAndItsCrc) {
-    const std::string png = assembled({ihdr, chunk("tEXt", "a\0b"), plte, chunk("tRNS", std::string(1, '\0')), idat(), iend});
+    const std::string png =
+        assembled({ihdr, chunk("tEXt", "a\0b"), plte, chunk("tRNS", std::string(1, '\0')), idat(), iend});
     std::string error;
     const std::string fitted = replace_png_palette(png, {{9, 8, 7}, {0, 0, 0}, {255, 255, 255}}, error);
     EXPECT_EQ("", error);
