@@ -4,6 +4,15 @@
 #   cmake --build build-package && cpack --config build-package/CPackConfig.cmake -B build-package
 #   (the zip: the same with -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 
+# The shipped programs are linked through scripts/link-inputs.sh, which keeps
+# the linker's list of what went into each (<program>.link-map or .link-trace
+# beside it): scripts/notices.py checks it against the third-party notices.
+foreach(program tonemill tonemill-preview tonemill_web)
+  if(TARGET ${program})
+    set_property(TARGET ${program} PROPERTY CXX_LINKER_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/link-inputs.sh)
+  endif()
+endforeach()
+
 # Installed uncompressed: man finds either form, and the page stays readable
 # with man -l straight from an installed tree.
 install(FILES docs/tonemill.1 DESTINATION share/man/man1)
