@@ -217,7 +217,7 @@ def libraries():
             inputs=[r'/lib(stdc\+\+|supc\+\+|gcc|gcc_eh|atomic)\.a$', r'/gcc/.*/crt(begin|end)\w*\.o$']),
         Library(
             'mingw-w64', 'MinGW-w64 runtime', installed_version('mingw-w64-x86-64-dev'),
-            'ZPL-2.1 AND others (see below)',
+            'ZPL-2.1 AND other permissive licences',
             f"Debian's package mingw-w64-x86-64-dev: {mingw_copyright}, the paragraphs of mingw-w64-crt",
             Paragraphs(mingw_copyright, ['*'] + mingw_crt).text(),
             Paragraphs(mingw_copyright, ['*'] + mingw_crt),
@@ -239,7 +239,7 @@ def libraries():
             Paragraphs(emscripten_copyright, ['*']),
             inputs=[emscripten_lib + r'(?!c\+\+|c\+\+abi|unwind|compiler_rt)[\w+-]+\.a$']),
         Library(
-            'musl', 'musl libc', read(f'{emscripten}/system/lib/libc/musl/VERSION').strip(), 'MIT AND others (see below)',
+            'musl', 'musl libc', read(f'{emscripten}/system/lib/libc/musl/VERSION').strip(), 'MIT AND other permissive licences',
             f"emscripten {emscripten_version}'s copy of it: {emscripten}/system/lib/libc/musl/COPYRIGHT",
             read(f'{emscripten}/system/lib/libc/musl/COPYRIGHT'),
             Paragraphs(emscripten_copyright, ['system/lib/libc/musl/*']),
@@ -443,13 +443,24 @@ def toolchain_headers(directories):
 
 
 def implicit_include_directories(build):
-    directories = []
+    """The compiler's own include directories: as CMake found them, and as the
+    compiler lists them (emscripten's CMake support leaves CMake's list empty)."""
+    listed = []
     for path in glob.glob(os.path.join(build, 'CMakeFiles', '*', 'CMakeCXXCompiler.cmake')):
         match = re.search(r'CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES "([^"]*)"', read(path))
         if match:
-            for directory in filter(None, match.group(1).split(';')):
-                directories += [os.path.normpath(directory), os.path.realpath(directory)]
-    return directories
+            listed += match.group(1).split(';')
+    compiler = re.search(r'^CMAKE_CXX_COMPILER:\w+=(.*)$', read(os.path.join(build, 'CMakeCache.txt')), re.M)
+    if compiler:
+        out = subprocess.run([compiler.group(1), '-E', '-v', '-x', 'c++', os.devnull],
+                             capture_output=True, text=True)
+        search = re.search(r'#include <\.\.\.> search starts here:\n(.*?)\nEnd of search list', out.stderr, re.S)
+        if search:
+            listed += [line.strip() for line in search.group(1).split('\n')]
+    directories = []
+    for directory in filter(None, listed):
+        directories += [os.path.normpath(directory), os.path.realpath(directory)]
+    return sorted(set(directories))
 
 
 def libraries_in(program, found):
