@@ -206,16 +206,6 @@ def libraries():
             inputs=[r'-linux-gnu/(.*/)?lib(c|m|m-[\d.]+|mvec|pthread|dl|rt)\.a$',
                     r'-linux-gnu/(.*/)?(crt1|Scrt1|rcrt1|crti|crtn)\.o$']),
         Library(
-            'gcc', 'GCC runtime libraries (libstdc++, libgcc)', installed_version('gcc-12-base'),
-            'GPL-3.0-or-later WITH GCC-exception-3.1',
-            f"Debian's package gcc-12-base: /usr/share/doc/gcc-12-base/copyright, and the GPL from {common}/GPL-3",
-            gcc_terms + '\n\n' + read(f'{common}/GPL-3'),
-            ('1986-2022 Free Software Foundation, Inc.', 'GPL-3+ with GCC-exception-3.1',
-             between(gcc_copyright, 'GCC RUNTIME LIBRARY EXCEPTION', 'libquadmath/*.[hc]:') + '\n\n'
-             'On Debian systems, the complete text of the GNU General Public License version 3\n'
-             f'can be found in "{common}/GPL-3".'),
-            inputs=[r'/lib(stdc\+\+|supc\+\+|gcc|gcc_eh|atomic)\.a$', r'/gcc/.*/crt(begin|end)\w*\.o$']),
-        Library(
             'mingw-w64', 'MinGW-w64 runtime', installed_version('mingw-w64-x86-64-dev'),
             'ZPL-2.1 AND other permissive licences',
             f"Debian's package mingw-w64-x86-64-dev: {mingw_copyright}, the paragraphs of mingw-w64-crt",
@@ -228,6 +218,16 @@ def libraries():
             Paragraphs(mingw_copyright, ['*']).text(),
             Paragraphs(mingw_copyright, ['*']),
             inputs=[r'-mingw32/lib/lib(win)?pthread\.a$']),
+        Library(
+            'gcc', 'GCC runtime libraries (libstdc++, libgcc)', installed_version('gcc-12-base'),
+            'GPL-3.0-or-later WITH GCC-exception-3.1',
+            f"Debian's package gcc-12-base: /usr/share/doc/gcc-12-base/copyright, and the GPL from {common}/GPL-3",
+            gcc_terms + '\n\n' + read(f'{common}/GPL-3'),
+            ('1986-2022 Free Software Foundation, Inc.', 'GPL-3+ with GCC-exception-3.1',
+             between(gcc_copyright, 'GCC RUNTIME LIBRARY EXCEPTION', 'libquadmath/*.[hc]:') + '\n\n'
+             'On Debian systems, the complete text of the GNU General Public License version 3\n'
+             f'can be found in "{common}/GPL-3".'),
+            inputs=[r'/lib(stdc\+\+|supc\+\+|gcc|gcc_eh|atomic)\.a$', r'/gcc/.*/crt(begin|end)\w*\.o$']),
         Library(
             'emscripten', 'emscripten runtime, embind and system libraries', emscripten_version, 'MIT OR NCSA',
             f"Debian's package emscripten: {emscripten_copyright}; dlmalloc's own terms from the head of "
@@ -277,7 +277,6 @@ def version():
 
 
 def notices_text(found):
-    by_key = {library.key: library for library in found}
     out = [
         f'tonemill {version()}: third-party notices',
         '',
@@ -289,9 +288,12 @@ def notices_text(found):
     ]
     for name, where, keys in shipped:
         out.append(f'  {name} ({where}):')
-        out += [f'    {by_key[key].name} {by_key[key].version} ({by_key[key].licence})' for key in keys]
+        out += [f'    {library.name} {library.version} ({library.licence})' for library in found if library.key in keys]
     for library in found:
         carried = [name for name, _, keys in shipped if library.key in keys]
+        # The rule separates the notices for web/assemble.mjs, which reads them.
+        if rule in library.notice.split('\n'):
+            raise SystemExit(f'notices: the notice of {library.name} holds a line of {len(rule)} dashes')
         out += ['', rule,
                 f'{library.name} {library.version}',
                 f'Licence: {library.licence}',
