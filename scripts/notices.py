@@ -87,11 +87,15 @@ class Paragraphs:
     """The paragraphs of one Debian copyright file for the files built into a program."""
 
     def __init__(self, path, files):
+        """files: Files patterns as the file writes them; one ending in / takes
+        every paragraph of a pattern under that folder."""
         self.path = path
         every = paragraphs(read(path))
         self.chosen = []
         for pattern in files:
-            found = [p for p in every if 'Files' in p[1] and pattern in p[1]['Files'].split()]
+            found = [p for p in every if 'Files' in p[1] and any(
+                glob == pattern or (pattern.endswith('/') and glob.startswith(pattern))
+                for glob in p[1]['Files'].split())]
             if not found:
                 raise SystemExit(f'notices: {path} has no Files paragraph for {pattern}')
             self.chosen += [p for p in found if p not in self.chosen]
@@ -101,7 +105,8 @@ class Paragraphs:
             if '\n' in fields['License']:
                 continue
             for name in licence_names(fields['License']):
-                texts = [p for p in every if 'Files' not in p[1] and p[1].get('License', '').split('\n')[0] == name]
+                texts = [p for p in every if 'Files' not in p[1] and
+                         p[1].get('License', '').split('\n')[0].lower() == name.lower()]
                 if texts and texts[0] not in self.licences:
                     self.licences.append(texts[0])
 
@@ -162,8 +167,8 @@ def libraries():
             key, name, llvm_version, 'Apache-2.0 WITH LLVM-exception',
             f"emscripten {emscripten_version}'s copy of it: Debian's copyright file of emscripten "
             f"({emscripten_copyright}, system/lib/{folder}/), and the Apache License 2.0 from {common}/Apache-2.0",
-            Paragraphs(emscripten_copyright, [f'system/lib/{folder}/*']).text() + '\n\n' + apache,
-            Paragraphs(emscripten_copyright, [f'system/lib/{folder}/*']),
+            Paragraphs(emscripten_copyright, [f'system/lib/{folder}/']).text() + '\n\n' + apache,
+            Paragraphs(emscripten_copyright, [f'system/lib/{folder}/']),
             inputs=[emscripten_lib + archive + r'(-[\w-]+)?\.a$'])
 
     return [
@@ -227,7 +232,7 @@ def libraries():
              between(gcc_copyright, 'GCC RUNTIME LIBRARY EXCEPTION', 'libquadmath/*.[hc]:') + '\n\n'
              'On Debian systems, the complete text of the GNU General Public License version 3\n'
              f'can be found in "{common}/GPL-3".'),
-            inputs=[r'/lib(stdc\+\+|supc\+\+|gcc|gcc_eh|atomic)\.a$', r'/gcc/.*/crt(begin|end)\w*\.o$']),
+            inputs=[r'/lib(stdc\+\+|supc\+\+|gcc|gcc_eh|atomic)\.a$', r'/gcc(-cross)?/.*/crt(begin|end)\w*\.o$']),
         Library(
             'emscripten', 'emscripten runtime, embind and system libraries', emscripten_version, 'MIT OR NCSA',
             f"Debian's package emscripten: {emscripten_copyright}; dlmalloc's own terms from the head of "
@@ -242,7 +247,7 @@ def libraries():
             'musl', 'musl libc', read(f'{emscripten}/system/lib/libc/musl/VERSION').strip(), 'MIT AND other permissive licences',
             f"emscripten {emscripten_version}'s copy of it: {emscripten}/system/lib/libc/musl/COPYRIGHT",
             read(f'{emscripten}/system/lib/libc/musl/COPYRIGHT'),
-            Paragraphs(emscripten_copyright, ['system/lib/libc/musl/*']),
+            Paragraphs(emscripten_copyright, ['system/lib/libc/musl/']),
             inputs=[emscripten_lib + r'c\.a$']),
         llvm('libcxx', 'libc++ (LLVM)', 'libcxx', r'c\+\+'),
         llvm('libcxxabi', 'libc++abi (LLVM)', 'libcxxabi', r'c\+\+abi'),
@@ -250,8 +255,8 @@ def libraries():
         Library(
             'libunwind', 'libunwind (LLVM)', llvm_version, 'MIT OR NCSA',
             f"emscripten {emscripten_version}'s copy of it: {emscripten_copyright}, system/lib/libunwind/",
-            Paragraphs(emscripten_copyright, ['system/lib/libunwind/*']).text(),
-            Paragraphs(emscripten_copyright, ['system/lib/libunwind/*']),
+            Paragraphs(emscripten_copyright, ['system/lib/libunwind/']).text(),
+            Paragraphs(emscripten_copyright, ['system/lib/libunwind/']),
             inputs=[emscripten_lib + r'unwind(-[\w-]+)?\.a$']),
     ]
 
@@ -323,9 +328,9 @@ def copyright_text(found):
     emitted = {}
 
     def licence_name(name, body, library):
-        # One stand-alone paragraph per name: the same name with another text
-        # gets the library's name after a tilde.
-        if name in emitted and emitted[name] != body:
+        # One stand-alone paragraph per name (names ignore case): the same
+        # name with another text gets the library's name after a tilde.
+        if name.lower() in emitted and emitted[name.lower()] != body:
             name = f'{name}~{library.key}'
         return name
 
@@ -338,7 +343,7 @@ def copyright_text(found):
         if isinstance(library.debian, tuple):
             holders, name, text = library.debian
             name = licence_name(name, text, library)
-            emitted.setdefault(name, text)
+            emitted.setdefault(name.lower(), text)
             out += ['', f'Files: third-party/{library.key}/*', f'Copyright: {holders}', f'License: {name}',
                     'Comment: ' + comment]
             standalone.append((name, text))
@@ -349,8 +354,8 @@ def copyright_text(found):
             text = fields['License'].split('\n', 1)[1] if '\n' in fields['License'] else ''
             new = licence_name(name, text, library)
             renames[name] = new
-            if new not in emitted:
-                emitted[new] = text
+            if new.lower() not in emitted:
+                emitted[new.lower()] = text
                 standalone.append((new, None if not text else text, raw))
         first = True
         for raw, fields in library.debian.chosen:
