@@ -16,7 +16,6 @@
       linker's own list of inputs beside it; header-only libraries are found
       in the headers that ninja recorded for the program's objects.
 """
-import fnmatch
 import glob
 import os
 import re
@@ -94,8 +93,8 @@ class Paragraphs:
         self.chosen = []
         for pattern in files:
             found = [p for p in every if 'Files' in p[1] and any(
-                glob == pattern or (pattern.endswith('/') and glob.startswith(pattern))
-                for glob in p[1]['Files'].split())]
+                written == pattern or (pattern.endswith('/') and written.startswith(pattern))
+                for written in p[1]['Files'].split())]
             if not found:
                 raise SystemExit(f'notices: {path} has no Files paragraph for {pattern}')
             self.chosen += [p for p in found if p not in self.chosen]
@@ -118,11 +117,6 @@ def between(text, start, end):
     """The lines of text from the one that starts with start to before the one that starts with end."""
     begin = text.index(start)
     return text[begin:text.index(end, begin)].rstrip('\n')
-
-
-def header_comment(path, lines):
-    """The first lines of a source file, whose comment states its licence."""
-    return ''.join(read(path).splitlines(True)[:lines]).rstrip('\n')
 
 
 def indent(text):
@@ -325,28 +319,34 @@ def copyright_text(found):
            f'Copyright: {holder}',
            'License: Expat',
            indent(body)]
-    emitted = {}
+    # The stand-alone License paragraphs so far, by name without case: (name, text).
+    # tonemill's own text is in its Files paragraph, under the name Expat.
+    emitted = {'expat': ('Expat', body)}
 
-    def licence_name(name, body, library):
-        # One stand-alone paragraph per name (names ignore case): the same
-        # name with another text gets the library's name after a tilde.
-        if name.lower() in emitted and emitted[name.lower()] != body:
-            name = f'{name}~{library.key}'
-        return name
+    def licence_name(name, text, library):
+        # One paragraph per name (names ignore case): the same name with
+        # another text takes the library's name after a tilde, unless an
+        # earlier library's paragraph has that very text.
+        for key, (written, earlier) in emitted.items():
+            if (key == name.lower() or key.startswith(name.lower() + '~')) and earlier == text:
+                return written
+        return name if name.lower() not in emitted else f'{name}~{library.key}'
 
     standalone = []
+    contents = {name: keys for name, _, keys in shipped}
     for library in found:
         if library.key not in keys:
             continue
-        carried = [name for name in in_deb if library.key in dict((n, k) for n, _, k in shipped)[name]]
+        carried = [name for name in in_deb if library.key in contents[name]]
         comment = (f'{library.name} {library.version}, in {", ".join(carried)}; from {library.origin}.')
         if isinstance(library.debian, tuple):
             holders, name, text = library.debian
             name = licence_name(name, text, library)
-            emitted.setdefault(name.lower(), text)
+            if name.lower() not in emitted:
+                emitted[name.lower()] = (name, text)
+                standalone.append((name, text))
             out += ['', f'Files: third-party/{library.key}/*', f'Copyright: {holders}', f'License: {name}',
                     'Comment: ' + comment]
-            standalone.append((name, text))
             continue
         renames = {}
         for raw, fields in library.debian.licences:
@@ -355,8 +355,8 @@ def copyright_text(found):
             new = licence_name(name, text, library)
             renames[name] = new
             if new.lower() not in emitted:
-                emitted[new.lower()] = text
-                standalone.append((new, None if not text else text, raw))
+                emitted[new.lower()] = (new, text)
+                standalone.append((new, text, raw))
         first = True
         for raw, fields in library.debian.chosen:
             files = ' '.join(f'third-party/{library.key}/{pattern}' for pattern in fields['Files'].split())
@@ -376,7 +376,14 @@ def copyright_text(found):
             out += ['', f'License: {name}', raw_body] if raw_body else ['', f'License: {name}']
         else:
             out += ['', f'License: {name}', indent(text)]
-    return '\n'.join(out).rstrip('\n') + '\n'
+    text = '\n'.join(out).rstrip('\n') + '\n'
+    # Every licence a Files paragraph names without its text has a paragraph.
+    for _, fields in paragraphs(text):
+        if 'Files' in fields and '\n' not in fields['License']:
+            for name in licence_names(fields['License']):
+                if name.lower() not in emitted:
+                    raise SystemExit(f'notices: packaging/copyright would name {name} without its text')
+    return text
 
 
 def outputs():
