@@ -15,7 +15,7 @@ endforeach()
 
 # Installed uncompressed: man finds either form, and the page stays readable
 # with man -l straight from an installed tree. The Debian package gzips them
-# (packaging/deb-man-pages.cmake).
+# (packaging/deb-staging.cmake).
 install(FILES docs/tonemill.1 DESTINATION share/man/man1)
 if(TARGET tonemill-preview)
   install(FILES docs/tonemill-preview.1 DESTINATION share/man/man1)
@@ -50,13 +50,11 @@ endif()
 
 # The licence and the notices of the libraries inside the programs and the
 # page (THIRD-PARTY-NOTICES.txt and packaging/copyright, which
-# scripts/notices.py writes): the Debian package's copyright file and
-# changelog go into share/doc/tonemill/, gzipped as Debian's policy asks
-# (gzip -9n: the greatest compression and no time stamp); the zip holds
-# LICENSE.txt and THIRD-PARTY-NOTICES.txt with Windows' line ends.
+# scripts/notices.py writes): share/doc/tonemill/copyright, in Debian's
+# format; the zip holds LICENSE.txt and THIRD-PARTY-NOTICES.txt with Windows'
+# line ends. packaging/deb-staging.cmake adds the Debian package's changelog.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt
-             ${PROJECT_SOURCE_DIR}/packaging/changelog)
+             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt)
 if(WIN32)
   foreach(text LICENSE THIRD-PARTY-NOTICES)
     set(source ${PROJECT_SOURCE_DIR}/${text})
@@ -68,11 +66,7 @@ if(WIN32)
     file(WRITE ${PROJECT_BINARY_DIR}/zip-docs/${text}.txt "${content}")
   endforeach()
 else()
-  execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog
-                  OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
-  install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz DESTINATION share/doc/tonemill)
-  # Why the programs are static, for Debian's lintian.
-  install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME tonemill)
+  install(FILES packaging/copyright DESTINATION share/doc/tonemill)
 endif()
 
 set(CPACK_PACKAGE_NAME tonemill)
@@ -137,7 +131,9 @@ else()
   # dpkg-shlibdeps (package dpkg-dev) works out the libraries the binary
   # needs and their versions; a statically linked binary needs none.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/deb-man-pages.cmake)
+  # Gzipped man pages, the changelog and lintian's overrides (Debian's only).
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/deb-staging.cmake)
+  set(CPACK_TONEMILL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 endif()
 
 include(CPack)
