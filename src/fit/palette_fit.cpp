@@ -1,6 +1,7 @@
 #include "fit/palette_fit.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <tuple>
 
@@ -12,6 +13,12 @@ namespace {
 
 // Candidates to start with: most colours take one of their nearest few.
 constexpr std::size_t first_candidates = 2;
+// A row whose choices did not prove the assignment takes this many times as
+// many. In a crowded palette (256 colours that want the same few entries)
+// every row needs a hundred or more, and each round costs a whole solve:
+// doubling took 8 to 10 rounds; eight times takes 4 or 5, and costs less
+// than four or sixteen times (bench/fit.sh).
+constexpr std::size_t growth = 8;
 
 // Slack for the rounding of the assignment's potentials.
 constexpr double potential_slack = 1e-9;
@@ -38,15 +45,25 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
     // A colour never needs more than its rows nearest untaken entries: were
     // it given one farther off, one of those would be free for it, no dearer.
     std::vector<std::size_t> counts(rows, std::min(first_candidates, rows));
+    // Each colour's search goes on from where the last round left it.
+    std::vector<NearestSearch> searches;
+    searches.reserve(rows);
+    for (const Lab& colour : wanted) searches.push_back(start_search(pool, colour));
     std::vector<std::vector<Candidate>> nearest(rows);
-    std::vector<char> searched(rows, 0);
+    std::vector<char> exhausted(rows, 0);
     for (;;) {
         std::vector<std::vector<Choice>> choices(rows);
         for (std::size_t i = 0; i < rows; ++i) {
             // One more than the row may take: its cost bounds every entry
             // left out.
-            if (!searched[i]) nearest[i] = nearest_entries(pool, wanted[i], counts[i] + 1, taken);
-            searched[i] = 1;
+            Candidate next;
+            while (!exhausted[i] && nearest[i].size() < counts[i] + 1) {
+                if (next_nearest(pool, searches[i], taken, next)) {
+                    nearest[i].push_back(next);
+                } else {
+                    exhausted[i] = 1;
+                }
+            }
             for (std::size_t c = 0; c < std::min(counts[i], nearest[i].size()); ++c) {
                 choices[i].push_back({nearest[i][c].place, nearest[i][c].cost});
             }
@@ -59,11 +76,15 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
         for (std::size_t i = 0; i < rows; ++i) {
             if (counts[i] >= rows || nearest[i].size() <= counts[i]) continue;
             if (assignment.row_potential[i] <= nearest[i][counts[i]].cost + potential_slack) continue;
-            counts[i] = std::min(counts[i] * 2, rows);
-            searched[i] = 0;
+            counts[i] = std::min(counts[i] * growth, rows);
             proven = false;
         }
         if (!proven) continue;
+        // A row on a column outside its choices would have a potential of
+        // about 1e9, above the cost of every entry, so it would have grown
+        // until it has rows choices; and then one of them is free for it, which
+        // the least-cost assignment would have taken instead.
+        assert(assignment.complete);
         std::vector<Candidate> assigned(rows);
         for (std::size_t i = 0; i < rows; ++i) {
             assigned[i].place = assignment.column_of_row[i];
