@@ -104,31 +104,57 @@ PaletteFit fit_palette(const std::vector<Colour>& colours, const std::vector<boo
     std::vector<char> taken(pool.entries.size(), 0);
 
     // Kept colours first: their entries are no longer free.
-    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::size_t> kept_of_colour;
+    using Key = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
+    std::map<Key, std::size_t> kept_of_numbers;  // by the numbers as written
+    std::map<Key, std::size_t> kept_of_colour;   // by the colour as compared
     for (std::size_t i = 0; i < colours.size(); ++i) {
         if (!kept[i]) continue;
         fit.entries[i] = pack_colour(colours[i].red, colours[i].green, colours[i].blue);
         fit.colours[i] = colours[i];
+        kept_of_numbers.try_emplace(key_of(colours[i]), i);
         kept_of_colour.try_emplace(key_of(clamped(colours[i])), i);
         // Few colours are kept: a plain search beats an index of the pool.
         const auto place = std::find(pool.entries.begin(), pool.entries.end(), fit.entries[i]);
         if (place != pool.entries.end()) taken[static_cast<std::size_t>(place - pool.entries.begin())] = 1;
     }
 
-    // One row per distinct colour that is not kept.
-    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::size_t> row_of_colour;
+    // A copy of a kept colour, number for number, is that colour. One that
+    // is the same colour only once clamped shares its entry too, but as a
+    // colour in 0..255 that packs to it (itself clamped where that does),
+    // never with numbers outside 0..255 written for the kept colour alone;
+    // when no colour in 0..255 packs to the entry, it is fitted like the
+    // others.
+    std::vector<char> shared(colours.size(), 0);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        if (kept[i]) continue;
+        const auto copy = kept_of_numbers.find(key_of(colours[i]));
+        const auto same = kept_of_colour.find(key_of(clamped(colours[i])));
+        const Colour own = clamped(colours[i]);
+        if (copy != kept_of_numbers.end()) {
+            fit.entries[i] = fit.entries[copy->second];
+            fit.colours[i] = fit.colours[copy->second];
+        } else if (same == kept_of_colour.end()) {
+            continue;
+        } else if (pack_colour(own.red, own.green, own.blue) == fit.entries[same->second]) {
+            fit.entries[i] = fit.entries[same->second];
+            fit.colours[i] = own;
+        } else if (is_reachable(fit.entries[same->second])) {
+            fit.entries[i] = fit.entries[same->second];
+            fit.colours[i] = reachable_colour(fit.entries[i]);
+        } else {
+            continue;
+        }
+        shared[i] = 1;
+    }
+
+    // One row per distinct colour that is neither kept nor shares a kept
+    // colour's entry.
+    std::map<Key, std::size_t> row_of_colour;
     std::vector<Colour> row_colours;
     std::vector<std::size_t> row_of(colours.size(), 0);
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        if (kept[i]) continue;
-        const auto key = key_of(clamped(colours[i]));
-        const auto same_as_kept = kept_of_colour.find(key);
-        if (same_as_kept != kept_of_colour.end()) {
-            fit.entries[i] = fit.entries[same_as_kept->second];
-            fit.colours[i] = fit.colours[same_as_kept->second];
-            continue;
-        }
-        const auto [row, added] = row_of_colour.try_emplace(key, row_colours.size());
+        if (kept[i] || shared[i]) continue;
+        const auto [row, added] = row_of_colour.try_emplace(key_of(clamped(colours[i])), row_colours.size());
         if (added) row_colours.push_back(clamped(colours[i]));
         row_of[i] = row->second;
     }
@@ -137,7 +163,7 @@ PaletteFit fit_palette(const std::vector<Colour>& colours, const std::vector<boo
     std::vector<Colour> wanted;
     std::vector<Colour> encoded;
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        if (!kept[i] && kept_of_colour.find(key_of(clamped(colours[i]))) == kept_of_colour.end()) {
+        if (!kept[i] && !shared[i]) {
             fit.entries[i] = pool.entries[assigned[row_of[i]].place];
             fit.colours[i] = reachable_colour(fit.entries[i]);
         }
