@@ -324,6 +324,20 @@ TEST(FitPalette, AgreesWithAnIndependentSolver) {
     }
 }
 
+// 256 distinct colours one apart in red and blue around 128 128 192: all of
+// them want the same few entries, each colour needs a hundred or more
+// candidates before the assignment is proven, and the rotation term counts.
+// The least total over every reachable entry, by the independent solver.
+TEST(FitPalette, ACrowdedPaletteFitsAtTheLeastTotalOverEveryEntry) {
+    std::vector<Colour> colours;
+    for (int red = 120; red < 136; ++red) {
+        for (int blue = 184; blue < 200; ++blue) colours.push_back({red, 128, blue});
+    }
+    const PaletteFit fit = fit_palette(colours, none_kept(colours.size()));
+    EXPECT_EQ(std::set<std::int32_t>(fit.entries.begin(), fit.entries.end()).size(), colours.size());
+    EXPECT_NEAR(sum_of(fit.differences), independent_least_total(cost_matrix(colours, all_reachable())), same_total);
+}
+
 // Reads a palette the way tonemill does; empty when it refuses the header.
 std::vector<Colour> read_palette(const std::string& path) {
     const std::int32_t number = file_free_number();
