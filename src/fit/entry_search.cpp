@@ -290,36 +290,28 @@ bool next_nearest(EntryPool& pool, NearestSearch& search, const std::vector<char
         }
         if (search.steps.empty() && search.pending.empty()) return false;
         if (pending_bound <= walk_bound) {
-            const Pending least = search.pending.front();
+            const std::size_t place = search.pending.front().place;
             std::pop_heap(search.pending.begin(), search.pending.end(), later_pending);
             search.pending.pop_back();
-            if (!least.whole) {
-                // Most entries walked past never come this far.
-                const Lab lab = table_lab(pool, least.place);
-                const double bound = bounded_difference(search.wanted, search.wanted_chroma, lab,
-                                                        std::sqrt(lab.a * lab.a + lab.b * lab.b));
-                search.pending.push_back({std::max(bound, least.bound), least.place, true});
-                std::push_heap(search.pending.begin(), search.pending.end(), later_pending);
-                continue;
-            }
-            search.converted.push_back({least.place, lab_difference(search.wanted, exact_lab(pool, least.place))});
+            search.converted.push_back({place, lab_difference(search.wanted, exact_lab(pool, place))});
             std::push_heap(search.converted.begin(), search.converted.end(), farther);
             continue;
         }
         std::pop_heap(search.steps.begin(), search.steps.end(), later_step);
         const std::size_t index = search.steps.back().walk;
+        search.steps.pop_back();
         if (!search.walks[index].opened) {
-            search.steps.pop_back();
             open_cell(pool, search, index);
             continue;
         }
-        const double walked_bound = search.steps.back().bound;
-        search.steps.pop_back();
         NearestSearch::Walk& walk = search.walks[index];
         const std::size_t place = walk.up ? walk.next++ : --walk.next;
         if (walk.next != walk.limit) push_step(search, index, step_bound(pool, search, index));
         if (taken[place]) continue;
-        search.pending.push_back({walked_bound, place, false});
+        const Lab lab = table_lab(pool, place);
+        const double bound =
+            bounded_difference(search.wanted, search.wanted_chroma, lab, std::sqrt(lab.a * lab.a + lab.b * lab.b));
+        search.pending.push_back({bound, place});
         std::push_heap(search.pending.begin(), search.pending.end(), later_pending);
     }
 }

@@ -70,13 +70,11 @@ struct NearestSearch {
         std::size_t walk;
     };
     std::vector<Step> steps;
-    // Entries walked past, least bound on top: first their walk's bound,
-    // then, once that is the least, the bound of the whole difference; each
+    // Entries walked past, least bound of the whole difference on top; each
     // is converted exactly only when no entry left has a smaller bound.
     struct Pending {
         double bound;
         std::size_t place;
-        bool whole;  // the bound is that of the whole difference
     };
     std::vector<Pending> pending;
     // Entries converted but not yet given out, nearest on top.
