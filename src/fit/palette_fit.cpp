@@ -17,7 +17,7 @@ constexpr std::size_t first_candidates = 2;
 // many. In a crowded palette (256 colours that want the same few entries)
 // every row needs a hundred or more, and each round costs a whole solve:
 // doubling took 8 to 10 rounds; eight times takes 4 or 5, and costs less
-// than four or sixteen times (bench/fit.sh).
+// than four or sixteen times (docs/performance.md).
 constexpr std::size_t growth = 8;
 
 // Slack for the rounding of the assignment's potentials.
