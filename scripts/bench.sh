@@ -16,4 +16,5 @@ build-perf/bench/tonemill_bench
 build-perf/bench/preview_bench
 bench/startup.sh build-perf
 bench/preview.sh build-perf
+bench/fit.sh build-perf
 bench/scaling.sh build-perf
