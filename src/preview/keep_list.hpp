@@ -9,9 +9,11 @@
 
 struct KeepList {
     std::vector<std::int32_t> indices;  // ascending, each once
-    std::string error;                  // why the text is no list ("not a list of ..."); empty when it is one
-};
+    std::string error;                  // why the text is refused, as a message shows it after "--keep: "
+};                                      // ("1,,2 is not a list of ..."); empty when it is a list
 
+// Never holds more than one mark per colour a palette can have, whatever the
+// text: an index past 255 is refused as it is read.
 KeepList parse_keep_list(const std::string& text);
 
 // One mark per colour of a palette with count colours; an error text when an
