@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "preview/report.hpp"
-
 namespace {
 
 // No palette has more than 256 colours.
@@ -41,12 +39,12 @@ KeepList parse_keep_list(const std::string& text) {
             good = read_index(text, at, last) && last >= first;
         }
         if (good && last == colours_past_any_palette) {
-            list.error = "colour " + text.substr(start, at - start) + " is past the last colour of any palette, " +
-                         std::to_string(colours_past_any_palette - 1);
+            list.error = "past the last colour of any palette, " + std::to_string(colours_past_any_palette - 1);
+            list.past = text.substr(start, at - start);
             return list;
         }
         if (!good || (at < text.size() && text[at] != ',')) {
-            list.error = printable_name(text) + " is not a list of colour indices such as 0,16,32 or 0-3";
+            list.error = "not a list of colour indices such as 0,16,32 or 0-3";
             return list;
         }
         for (std::int32_t index = first; index <= last; ++index) kept[static_cast<std::size_t>(index)] = true;

@@ -118,7 +118,9 @@ int main(int argc, char** argv) {
             settings.keep.error = std::string("cannot be read: ") + error.what();
         }
         if (!settings.keep.error.empty()) {
-            report_error("--keep", settings.keep.error);
+            const KeepList& keep = settings.keep;
+            report_error("--keep", (keep.past.empty() ? printable_name(keep_text) : "colour " + keep.past) + " is " +
+                                       keep.error);
             std::fputs("Run with --help for more information.\n", stderr);
             return status_usage;
         }

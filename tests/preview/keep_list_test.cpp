@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "preview/report.hpp"
-
 namespace {
 
 TEST(KeepList, IndicesAndRanges) {
@@ -34,10 +32,11 @@ TEST(KeepList, IndicesAndRanges) {
 
 TEST(KeepList, MalformedTextIsRefused) {
     for (const char* text : {"", ",", "1,", ",1", "1,,2", "-1", "3-1", "1-", "a", "1 2", " 1", "1.5", "+1", "0x10",
-                             "1-2-3", "1,\033[31m"}) {
+                             "1-2-3", "1,x"}) {
         SCOPED_TRACE(text);
         const KeepList list = parse_keep_list(text);
-        EXPECT_EQ(printable_name(text) + " is not a list of colour indices such as 0,16,32 or 0-3", list.error);
+        EXPECT_EQ("not a list of colour indices such as 0,16,32 or 0-3", list.error);
+        EXPECT_EQ("", list.past);
         EXPECT_TRUE(list.indices.empty());
     }
 }
@@ -62,7 +61,8 @@ TEST(KeepList, AnIndexPastAnyPaletteIsRefusedAsItIsRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
         const KeepList list = parse_keep_list(c.text);
-        EXPECT_EQ("colour " + c.colour + " is past the last colour of any palette, 255", list.error);
+        EXPECT_EQ("past the last colour of any palette, 255", list.error);
+        EXPECT_EQ(c.colour, list.past);
         EXPECT_TRUE(list.indices.empty());
     }
 }
