@@ -219,7 +219,11 @@ bool is_same_file(Handle file, const std::string& path) {
 
 SystemError last_error() { return GetLastError(); }
 
-bool is_reader_gone(SystemError error) { return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA; }
+// ERROR_NO_DATA ("The pipe is being closed") is what Windows gives a writer
+// whose reader went away; the other two say the same of a pipe's other end.
+bool is_reader_gone(SystemError error) {
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+}
 
 std::string error_text(SystemError error) {
     if (error == not_a_regular_file) return "not a regular file";

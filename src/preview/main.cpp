@@ -27,9 +27,9 @@ void report_error(const std::string& name, const std::string& reason) {
 
 // Standard output that cannot take the report (a full disk, /dev/full) is a
 // failure of the run, told once; a reader that went away (a closed pipe) is
-// not, as with tonemill. False when the text was lost for a reason to tell.
-bool write_report(const std::string& text) {
-    static bool told = false;
+// not, as with tonemill. False when the text was lost for a reason to tell;
+// told notes that the reason was shown.
+bool write_report(const std::string& text, bool& told) {
     if (text.empty() || platform::write_console(text.data(), text.size())) return true;
     const platform::SystemError reason = platform::last_error();
     if (platform::is_reader_gone(reason)) return true;
@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
         // usage error. Their text goes out as a report does.
         std::ostringstream text;
         const int status = app.exit(error, text, std::cerr) == 0 ? status_previewed : status_usage;
-        return write_report(text.str()) ? status : status_failed;
+        bool told = false;
+        return write_report(text.str(), told) ? status : status_failed;
     } catch (const std::exception& error) {
         report_error("the command line", std::string("cannot be read: ") + error.what());
         return status_usage;
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
     bool failed = false;
     bool misused = false;
     bool merged = false;
+    bool output_told = false;
     for (const std::string& input : inputs) {
         const InputPreview preview = preview_input(input, settings);
         std::string error = preview.error;
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
             misused = misused || preview.usage;
         }
         if (placed.empty() || placed.size() != preview.outputs.size()) continue;
-        if (!write_report(preview.report)) failed = true;
+        if (!write_report(preview.report, output_told)) failed = true;
         merged = merged || preview.merged;
     }
     if (misused) return status_usage;
