@@ -465,7 +465,7 @@ def outputs_that_cannot_be_written(tool, scratch):
 
 def skipped(name, reason):
     """A case that cannot run here says why and passes."""
-    print(f"skip {name}: {reason}")
+    print(f"note: {name} skipped: {reason}")
     return []
 
 
