@@ -94,14 +94,18 @@ void show_rows(const std::string& file_name, const std::vector<PreviewRow>& rows
     result.sheet = swatch_sheet(swatch_cells(rows, groups), cell);
     result.has_sheet = true;
 
-    std::vector<bool> merged(rows.size(), false);
+    std::vector<std::vector<std::int32_t>> merged_with(rows.size());
     for (const MergeGroup& group : groups) {
-        for (const std::int32_t index : group.indices) merged[static_cast<std::size_t>(index)] = true;
+        for (const std::int32_t index : group.indices) {
+            for (const std::int32_t other : group.indices) {
+                if (other != index) merged_with[static_cast<std::size_t>(index)].push_back(other);
+            }
+        }
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const PreviewRow& row = rows[i];
         result.rows.push_back({static_cast<std::int32_t>(i), row.given, entry_text(row.entry), row.encoded,
-                               format_difference(row.difference), merged[i]});
+                               format_difference(row.difference), !merged_with[i].empty(), merged_with[i]});
     }
 }
 

@@ -30,6 +30,7 @@ struct WebRow {
     Colour encoded;
     std::string difference;  // "0.38"
     bool merged = false;
+    std::vector<std::int32_t> merged_with;  // the other colours of its merge group, ascending
 };
 
 struct WebPreview {

@@ -1,0 +1,82 @@
+// The page's worker: the tonemill module runs here, off the page's main
+// thread, so that a large image or a long fit never stops the page. The page
+// makes this worker from its own inlined text (the module, fflate and this
+// file, as one Blob), so that it still fetches nothing. Each message is one
+// call { id, call, args }; each answer is { id, result } or { id, error },
+// its byte arrays and pixels moved, not copied. The page ends the worker to
+// cancel whatever it is doing, and starts another.
+'use strict';
+
+const conversionSuccess = 'TONEMILL conversion was successful';
+
+const moduleReady = typeof WebAssembly === 'object' ? createTonemill() :
+    Promise.reject(new Error('no WebAssembly'));
+moduleReady.then(
+    (M) => postMessage({ ready: true, mostInputBytes: M.limits().mostInputBytes }),
+    (failure) => postMessage({ failed: String(failure && failure.message || failure) }));
+
+// An image's pixels as an ImageBitmap, which the page shows without copying.
+async function bitmapOf(width, height, rgba) {
+    const pixels = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
+    return createImageBitmap(pixels);
+}
+
+// What the page shows of a file: the preview, tonemill's conversion of
+// whatever the preview reads as a palette, and one message for people when
+// either refused it.
+async function open(M, name, bytes, cell) {
+    const preview = M.preview(name, bytes, cell);
+    const kind = preview.kind;
+    const conversion = kind === 'array' || kind === 'image' ? null : M.convert(name, bytes);
+    if (conversion) conversion.arrayText = conversion.arrayBytes ? new TextDecoder().decode(conversion.arrayBytes) : '';
+    const refused = conversion && conversion.closing !== conversionSuccess ? conversion.closing : '';
+    const message = preview.error || refused ? M.fileMessage(bytes, preview.error, refused) : '';
+    if (preview.image) {
+        const { width, height, before, after } = preview.image;
+        preview.image = { width, height, before: await bitmapOf(width, height, before), after: await bitmapOf(width, height, after) };
+    }
+    return { bytes, preview, conversion, message };
+}
+
+const calls = {
+    open,
+    // The palette written from these colours, then opened as a file.
+    edit: (M, name, colours, cell) => open(M, name, M.paletteText(colours), cell),
+    // The fit of the palette as it stands, and the swatch sheet of the fitted
+    // palette.
+    fit(M, name, bytes, keep, cell) {
+        const fit = M.fit(name, bytes, keep);
+        if (fit.error) return { fit, message: M.grouped(fit.error), sheet: null };
+        const after = M.preview(name, fit.outputs[0].bytes, cell);
+        return { fit, message: '', sheet: after.sheet };
+    },
+    keepList: (M, text, count) => M.keepList(text, count),
+    sizeMessage: (M, size) => M.sizeMessage(size),
+    // One zip of the files, each { path, bytes }, stored as they are: PNG
+    // and palettes gain little from compressing, and storing is quick.
+    zip(M, files) {
+        const tree = {};
+        for (const { path, bytes } of files) tree[path] = [bytes, { level: 0 }];
+        return fflate.zipSync(tree);
+    },
+};
+
+// Every ArrayBuffer and ImageBitmap in an answer, to move rather than copy.
+function movable(value, found = []) {
+    if (value instanceof ArrayBuffer) found.push(value);
+    else if (ArrayBuffer.isView(value)) { if (!found.includes(value.buffer)) found.push(value.buffer); }
+    else if (typeof ImageBitmap === 'function' && value instanceof ImageBitmap) found.push(value);
+    else if (value && typeof value === 'object') for (const key of Object.keys(value)) movable(value[key], found);
+    return found;
+}
+
+self.onmessage = async ({ data }) => {
+    const { id, call, args } = data;
+    try {
+        const M = await moduleReady;
+        const result = await calls[call](M, ...args);
+        postMessage({ id, result }, movable(result));
+    } catch (failure) {
+        postMessage({ id, error: String(failure && failure.message || failure) });
+    }
+};
