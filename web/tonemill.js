@@ -177,6 +177,7 @@ async function openFiles(fileList) {
     updateOverview();
     let limits;
     try {
+        if (document.documentElement.dataset.failed) throw new Error(statusLine.textContent);
         limits = await tonemill.ready();
     } catch (failure) {
         for (const state of opened) showFailure(state, statusLine.textContent);
@@ -186,7 +187,7 @@ async function openFiles(fileList) {
     const shown = opened.filter((state) => state.section.isConnected);
     if (shown.length === 0) return;
     const faulty = shown.filter((state) => state.section.dataset.state === 'error').length;
-    const said = shown.length === 1 ? `${shown[0].name} opened: ${shown[0].overviewText}` :
+    const said = shown.length === 1 ? `${shown[0].name} opened: ${withoutName(shown[0])}` :
         `${shown.length.toLocaleString('en')} files opened` + (faulty ? `, ${faulty} with a problem` : '');
     statusLine.textContent = said;
     announce(said);
@@ -275,6 +276,12 @@ function showFailure(state, message) {
     updateOverview();
 }
 
+// The summary line or message of a file without the file's name before it.
+function withoutName(state) {
+    const text = state.overviewText;
+    return text.startsWith(`${state.name}: `) ? text.slice(state.name.length + 2) : text;
+}
+
 // The overview: each open file with its state, a link to its section.
 function updateOverview() {
     overview.hidden = sections.length === 0;
@@ -286,9 +293,7 @@ function updateOverview() {
             item = state.overviewItem = element('li', {}, state.overviewLink, state.overviewState);
         }
         const edited = state.history.length ? (unsaved(state) ? ' (edited, not downloaded)' : ' (edited)') : '';
-        const said = state.overviewText.startsWith(`${state.name}: `) ? state.overviewText.slice(state.name.length + 2) :
-            state.overviewText;
-        setText(state.overviewState, `: ${said}${edited}`);
+        setText(state.overviewState, `: ${withoutName(state)}${edited}`);
         item.dataset.state = state.section.dataset.state || 'reading';
         return item;
     });
