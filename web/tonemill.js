@@ -428,7 +428,7 @@ function update(state) {
     if (preview.sheet && state.sheetCanvas) drawPixels(state.sheetCanvas, preview.sheet.width, preview.sheet.height, preview.sheet.rgba);
     if (state.cellMarks) {
         preview.rows.forEach((row, i) => {
-            const name = cellName(row);
+            const name = cellName(row, Boolean(state.colours));
             if (state.cellMarks[i].getAttribute('aria-label') !== name) state.cellMarks[i].setAttribute('aria-label', name);
         });
     }
@@ -446,12 +446,10 @@ function update(state) {
     updateOverview();
 }
 
-// "colour 3, 52 38 92, merged with 7"
-function cellName(row) {
-    const kind = row.colour ? 'colour' : 'entry';
-    const what = row.colour ? row.colour.join(' ') : row.entry;
-    return `${kind} ${row.index}, ${what}` + (row.mergedWith && row.mergedWith.length ?
-        `, merged with ${row.mergedWith.join(', ')}` : '');
+// "colour 3, 52 38 92, merged with 7"; an array file's "entry 3, 0x30A8".
+function cellName(row, ofPalette) {
+    const what = ofPalette ? `colour ${row.index}, ${row.colour.join(' ')}` : `entry ${row.index}, ${row.entry}`;
+    return what + (row.mergedWith && row.mergedWith.length ? `, merged with ${row.mergedWith.join(', ')}` : '');
 }
 
 // The download buttons, made again only when the names change, so that the
@@ -567,7 +565,7 @@ function updateTable(state) {
         const body = element('tbody', {}, ...state.tableRows);
         if (editable) body.addEventListener('keydown', (event) => roveKeepBoxes(state, event));
         const table = element('table', {}, element('caption', { text: `Colours of ${state.name}` }), element('thead', {}, head), body);
-        const wrap = element('div', { class: 'table-wrap' }, table);
+        const wrap = scroller(element('div', { class: 'table-wrap' }, table), editable ? null : `table of ${state.name}`);
         if (rows.length > foldAfterRows) {
             state.parts.table.replaceChildren(element('details', { class: 'table-fold' },
                 element('summary', { text: `Table of all ${rows.length} ${editable ? 'colours' : 'entries'}` }), wrap));
@@ -621,6 +619,17 @@ function roveKeepBoxes(state, event) {
     boxes[to].focus();
 }
 
+// A box that scrolls on a narrow screen; one with nothing in it to focus
+// takes the focus itself (label given), so that the keyboard can scroll it.
+function scroller(box, label) {
+    if (label) {
+        box.tabIndex = 0;
+        box.setAttribute('role', 'region');
+        box.setAttribute('aria-label', label);
+    }
+    return box;
+}
+
 function drawPixels(canvas, width, height, rgba) {
     if (canvas.width !== width) canvas.width = width;
     if (canvas.height !== height) canvas.height = height;
@@ -650,14 +659,14 @@ function buildSheet(state) {
     state.sheetCanvas = canvas;
     const editable = Boolean(state.colours);
     if (editable) {
-        state.cellMarks = rows.map((row) => element('button', { type: 'button', class: 'cell', 'aria-label': cellName(row),
+        state.cellMarks = rows.map((row) => element('button', { type: 'button', class: 'cell', 'aria-label': cellName(row, true),
             onclick: () => openEditor(state, row.index) }));
         // One tab stop for the whole sheet, the arrow keys moving between
         // cells, so that 256 cells do not stand between the keyboard and the
         // controls after them.
         state.cellMarks.forEach((button, i) => { button.tabIndex = i === 0 ? 0 : -1; });
     } else {
-        state.cellMarks = rows.map((row) => element('span', { class: 'cell', role: 'img', 'aria-label': cellName(row) }));
+        state.cellMarks = rows.map((row) => element('span', { class: 'cell', role: 'img', 'aria-label': cellName(row, false) }));
     }
     const cells = element('div', { class: 'cells', role: 'group', 'aria-label': `${editable ? 'colours' : 'entries'} of ${state.name}` },
         ...state.cellMarks);
@@ -681,7 +690,8 @@ function buildSheet(state) {
         'Each cell: the colour the console shows for that entry.';
     state.editor = element('div', { class: 'editor-place' });
     state.parts.view.append(element('figure', { class: 'sheet-figure' },
-        element('div', { class: 'sheet-scroll' }, frame), element('figcaption', { class: 'legend', text: legend })), state.editor);
+        scroller(element('div', { class: 'sheet-scroll' }, frame), editable ? null : `swatch sheet of ${state.name}`),
+        element('figcaption', { class: 'legend', text: legend })), state.editor);
 }
 
 function clampComponent(c) {
@@ -963,7 +973,7 @@ function fitView(state) {
             element('td', { class: 'entry', text: row.entry }),
             element('td', { text: row.before }),
             element('td', { text: row.after })))));
-    const wrap = element('div', { class: 'table-wrap' }, report);
+    const wrap = scroller(element('div', { class: 'table-wrap' }, report), `the fit of ${state.name}`);
     return [heading, state.fitStale,
         element('div', { class: 'side-by-side' }, figure('before', state.preview.sheet), figure('after', sheet)),
         element('p', { class: 'summary-line', text: fit.summary }),

@@ -63,7 +63,13 @@ test('every fault stays in its section, in the native programs\' words', async (
             // Said once, to the eye and to a screen reader alike.
             const message = says ?? reason;
             await expect(region.locator('.error .message')).toHaveText(message);
-            const shown = await region.evaluate((section) => section.innerText);
+            // What is shown is what is rendered: the section brought into
+            // view first, as a section out of view is not rendered.
+            const shown = await region.evaluate(async (section) => {
+                section.scrollIntoView();
+                await new Promise((frame) => requestAnimationFrame(() => requestAnimationFrame(frame)));
+                return section.innerText;
+            });
             expect(shown.split(message).length - 1, shown).toBe(1);
             // The programs' own words, folded under it.
             await expect(region.locator('.error details')).toContainText(`tonemill-preview: ${reason}`);

@@ -106,7 +106,7 @@ test('nothing moves while the module loads', async ({ page, pageURL }) => {
     expect(await page.locator('main').boundingBox()).toEqual(before);
 });
 
-test('the README\'s screenshot', async ({ page, pageURL, served }) => {
+test('the README\'s screenshots: a palette being edited, and an image', async ({ page, pageURL, served }) => {
     test.skip(served, 'taken once, from the page on disk');
     await page.setViewportSize({ width: 1100, height: 900 });
     await page.emulateMedia({ colorScheme: 'light' });
@@ -114,5 +114,11 @@ test('the README\'s screenshot', async ({ page, pageURL, served }) => {
     await chooseFiles(page, [dusk]);
     const region = await settled(page, 'dusk.pal');
     await cellOf(region, 8).click();
+    await page.mouse.move(0, 0);
     await page.screenshot({ path: join(repo, 'docs/tonemill-page.png') });
+
+    await region.getByRole('button', { name: 'Close dusk.pal' }).click();
+    await chooseFiles(page, [sprite]);
+    const image = await settled(page, 'sprite.png');
+    await image.screenshot({ path: join(repo, 'docs/tonemill-image.png') });
 });

@@ -45,7 +45,7 @@ test('long work shows its progress, and Cancel stops it and leaves the page work
     // A fresh worker takes the next file.
     await chooseFiles(page, [dusk]);
     await expect(await settled(page, 'dusk.pal')).toHaveAttribute('data-state', 'done');
-    expect(page.workers()).toHaveLength(1);
+    await expect.poll(() => page.workers().length).toBe(1);
 });
 
 test('an edit changes only the cells, rows and lines it changed', async ({ page, pageURL }) => {
