@@ -42,6 +42,15 @@ const calls = {
     open,
     // The palette written from these colours, then opened as a file.
     edit: (M, name, colours, cell) => open(M, name, M.paletteText(colours), cell),
+    // What an edit changes, without the preview's output files, which come
+    // after from edit.
+    quick(M, name, colours, cell) {
+        const bytes = M.paletteText(colours);
+        const preview = M.previewColours(name, colours, cell);
+        const conversion = M.convert(name, bytes);
+        conversion.arrayText = conversion.arrayBytes ? new TextDecoder().decode(conversion.arrayBytes) : '';
+        return { bytes, preview, conversion, message: '', quick: true };
+    },
     // The fit of the palette as it stands, and the swatch sheet of the fitted
     // palette.
     fit(M, name, bytes, keep, cell) {

@@ -315,16 +315,21 @@ function receive(state, answer) {
 
 // Asks the worker for the palette of the colours now in state.colours. While
 // one such call is on its way, later colours wait, and only the newest is
-// sent: a drag of the picker never queues up work.
+// sent: a drag of the picker never queues up work. The quick answer has no
+// output files; they are asked for once the colours rest, or at once when a
+// download wants them.
 function requestColours(state) {
     if (state.asking) { state.askAgain = true; return; }
     state.asking = true;
+    clearTimeout(state.outputsTimer);
+    state.outputs = null;
     const asked = state.history.length === 0 ? Promise.resolve(state.opened) :
-        tonemill.call('edit', [state.name, state.colours, cellSize]);
+        tonemill.call('quick', [state.name, state.colours, cellSize]);
     asked.then((answer) => {
         if (!state.section.isConnected) return;
         receive(state, answer);
         update(state);
+        if (answer.quick && !state.askAgain) state.outputsTimer = setTimeout(() => outputsNow(state), 200);
     }, (failure) => {
         // Cancel ends the worker with this call in it: ask again.
         if (failure instanceof Cancelled) state.askAgain = true;
@@ -335,7 +340,31 @@ function requestColours(state) {
             state.askAgain = false;
             requestColours(state);
         }
+        if (!state.asking) {
+            for (const resolve of state.waiters || []) resolve();
+            state.waiters = [];
+        }
     });
+}
+
+// The output files of the colours now in force: a promise of the full
+// answer, asked for once.
+async function outputsNow(state) {
+    // The answer for the colours in force first, when one is on its way.
+    if (state.asking) await new Promise((resolve) => (state.waiters ||= []).push(resolve));
+    clearTimeout(state.outputsTimer);
+    if (!state.answer.quick) return state.answer;
+    if (state.outputs) return state.outputs;
+    const colours = state.colours;
+    state.outputs = tonemill.call('edit', [state.name, colours, cellSize]).then((answer) => {
+        if (state.section.isConnected && state.colours === colours && !state.asking) {
+            receive(state, answer);
+            update(state);
+        }
+        return answer;
+    });
+    state.outputs.catch(() => { state.outputs = null; });
+    return state.outputs;
 }
 
 function changeColours(state, colours) {
@@ -454,22 +483,31 @@ function cellName(row, ofPalette) {
 
 // The download buttons, made again only when the names change, so that the
 // keyboard focus on one survives an edit; each takes its bytes when pressed.
-function outputsOf(state) {
+function outputsOf(state, answer = state.answer) {
     const files = [];
-    const conversion = state.conversion;
+    const conversion = answer.conversion;
     if (conversion && conversion.arrayBytes) files.push({ name: conversion.arrayFileName, bytes: conversion.arrayBytes });
-    if (state.preview) for (const output of state.preview.outputs) files.push(output);
-    if (state.history.length > 0) files.push({ name: state.name, bytes: state.bytes, edited: true });
+    // A quick answer after an edit has the same outputs as the last full one.
+    const outputs = answer.quick ? state.outputNames : answer.preview.outputs;
+    for (const output of outputs) files.push(answer.quick ? { name: output } : output);
+    if (state.history.length > 0) files.push({ name: state.name, bytes: answer.bytes, edited: true });
     return files;
 }
 
+// The files of a section with their bytes, the output files asked for first
+// where an edit has not yet brought them.
+async function filesOf(state) {
+    return outputsOf(state, await outputsNow(state));
+}
+
 function updateDownloads(state) {
+    if (!state.answer.quick) state.outputNames = state.answer.preview.outputs.map((output) => output.name);
     const names = outputsOf(state).map((file) => file.name);
     if (state.downloadNames === names.join('\n')) return;
     state.downloadNames = names.join('\n');
     const hadFocus = state.parts.downloads.contains(document.activeElement);
-    state.parts.downloads.replaceChildren(...names.map((name) => downloadButton(name, () => {
-        const file = outputsOf(state).find((f) => f.name === name);
+    state.parts.downloads.replaceChildren(...names.map((name) => downloadButton(name, async () => {
+        const file = (await filesOf(state)).find((f) => f.name === name);
         if (file && file.edited) {
             state.saved = true;
             updateOverview();
@@ -481,7 +519,7 @@ function updateDownloads(state) {
 
 function downloadButton(name, bytes) {
     return element('button', { type: 'button', class: 'download',
-        onclick: () => save(name, typeof bytes === 'function' ? bytes() : bytes) }, `Download ${name}`);
+        onclick: async () => save(name, typeof bytes === 'function' ? await bytes() : bytes) }, `Download ${name}`);
 }
 
 // Hands the bytes to the browser as a download; nothing leaves the computer.
@@ -1065,7 +1103,7 @@ document.getElementById('download-all').addEventListener('click', async () => {
         let folder = state.name;
         for (let n = 2; folders.has(folder); n++) folder = `${state.name} (${n})`;
         folders.add(folder);
-        for (const { name, bytes } of outputsOf(state)) files.push({ path: `${folder}/${name}`, bytes });
+        for (const { name, bytes } of await filesOf(state)) files.push({ path: `${folder}/${name}`, bytes });
     }
     if (files.length === 0) {
         statusLine.textContent = 'No file has anything to download yet.';

@@ -77,8 +77,7 @@ val convert(const std::string& file_name, const val& bytes) {
 // rows, sheet, image, outputs }: what `tonemill-preview --cell CELL fileName`
 // prints and writes, with the table's cells and the pixels to show; each row
 // { index, colour, entry, encoded, difference, merged, mergedWith }.
-val preview(const std::string& file_name, const val& bytes, int cell) {
-    const WebPreview preview = web_preview(file_name, bytes_of(bytes), cell);
+val preview_value(const WebPreview& preview) {
     val result = val::object();
     result.set("kind", preview.kind);
     result.set("error", preview.error);
@@ -125,6 +124,27 @@ val preview(const std::string& file_name, const val& bytes, int cell) {
     return result;
 }
 
+val preview(const std::string& file_name, const val& bytes, int cell) {
+    return preview_value(web_preview(file_name, bytes_of(bytes), cell));
+}
+
+std::vector<Colour> colours_of(const val& colours) {
+    std::vector<Colour> list;
+    const int count = colours.isArray() ? colours["length"].as<int>() : 0;
+    for (int i = 0; i < count; ++i) {
+        const val colour = colours[i];
+        list.push_back({colour[0].as<std::int32_t>(), colour[1].as<std::int32_t>(), colour[2].as<std::int32_t>()});
+    }
+    return list;
+}
+
+// previewColours(fileName, colours, cell) -> the same fields as preview() for
+// a palette of [r, g, b] colours, but no report and no outputs: what an edit
+// changes, quickly.
+val preview_colours(const std::string& file_name, const val& colours, int cell) {
+    return preview_value(web_preview_colours(file_name, colours_of(colours), cell));
+}
+
 // fit(fileName, bytes, keep) -> { error, report, summary, rows, outputs }:
 // what `tonemill-preview --fit [--keep LIST] fileName` adds to the preview,
 // each row { index, colour, fitted, entry, before, after, changed }.
@@ -156,15 +176,7 @@ val fit(const std::string& file_name, const val& bytes, const val& keep) {
 
 // paletteText(colours) -> Uint8Array: a JASC-PAL palette of [r, g, b]
 // colours, written as the preview writes STEM.encoded.pal.
-val palette_text(const val& colours) {
-    std::vector<Colour> list;
-    const int count = colours.isArray() ? colours["length"].as<int>() : 0;
-    for (int i = 0; i < count; ++i) {
-        const val colour = colours[i];
-        list.push_back({colour[0].as<std::int32_t>(), colour[1].as<std::int32_t>(), colour[2].as<std::int32_t>()});
-    }
-    return uint8_array(web_palette_text(list));
-}
+val palette_text(const val& colours) { return uint8_array(web_palette_text(colours_of(colours))); }
 
 // fileMessage(bytes, previewError, closing) -> string: the page's one
 // message for a file the preview or tonemill refused (web_messages.hpp).
@@ -200,6 +212,7 @@ EMSCRIPTEN_BINDINGS(tonemill) {
     emscripten::function("limits", &limits);
     emscripten::function("convert", &convert);
     emscripten::function("preview", &preview);
+    emscripten::function("previewColours", &preview_colours);
     emscripten::function("fit", &fit);
     emscripten::function("paletteText", &palette_text);
     emscripten::function("fileMessage", &file_message);

@@ -274,6 +274,19 @@ WebPreview web_preview(const std::string& file_name, const std::string& bytes, s
     return result;
 }
 
+WebPreview web_preview_colours(const std::string& file_name, const std::vector<Colour>& colours, std::int32_t cell) {
+    WebPreview result;
+    try {
+        if (cell < smallest_cell || cell > largest_cell) return web_preview(file_name, std::string(), cell);
+        result.kind = "palette";
+        show_rows(file_name, rows_of_palette(colours), false, cell, result);
+    } catch (const std::bad_alloc&) {
+        result = WebPreview();
+        result.error = "out of memory";
+    }
+    return result;
+}
+
 WebFit web_fit(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep) {
     WebFit result;
     try {

@@ -37,9 +37,11 @@ test('leaving the page with edits not downloaded asks first', async ({ page, pag
     await openPage(page, pageURL);
     await chooseFiles(page, [dusk]);
     await editDusk(page);
-    const dialog = new Promise((resolve) => page.once('dialog', (d) => { resolve(d.type()); d.dismiss(); }));
+    const dialog = new Promise((resolve) => page.once('dialog', (d) => { resolve(d.type()); d.accept(); }));
+    const closed = new Promise((resolve) => page.once('close', resolve));
     await page.close({ runBeforeUnload: true });
     expect(await dialog).toBe('beforeunload');
+    await closed;
 });
 
 test('a new file is announced, and the overview lists every file with its state and a link to it', async ({ page, pageURL }) => {
