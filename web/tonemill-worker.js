@@ -15,16 +15,23 @@ moduleReady.then(
     (M) => postMessage({ ready: true, mostInputBytes: M.limits().mostInputBytes }),
     (failure) => postMessage({ failed: String(failure && failure.message || failure) }));
 
-// An image's pixels as an ImageBitmap, which the page shows without copying.
+// An image's pixels as an ImageBitmap.
 async function bitmapOf(width, height, rgba) {
     const pixels = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
     return createImageBitmap(pixels);
 }
 
+// The images opened, by the page's key, each before and after encoding as
+// ImageBitmaps: the page asks for them at the size it shows them (view), so
+// that a large image is never painted at its full size to be shown small.
+const images = new Map();
+
 // What the page shows of a file: the preview, tonemill's conversion of
 // whatever the preview reads as a palette, and one message for people when
 // either refused it.
-async function open(M, name, bytes, cell) {
+async function open(M, name, input, cell, key) {
+    // A file chosen on the page is read here, off the page's thread.
+    const bytes = input instanceof Blob ? new Uint8Array(await input.arrayBuffer()) : input;
     const preview = M.preview(name, bytes, cell);
     const kind = preview.kind;
     const conversion = kind === 'array' || kind === 'image' ? null : M.convert(name, bytes);
@@ -33,7 +40,8 @@ async function open(M, name, bytes, cell) {
     const message = preview.error || refused ? M.fileMessage(bytes, preview.error, refused) : '';
     if (preview.image) {
         const { width, height, before, after } = preview.image;
-        preview.image = { width, height, before: await bitmapOf(width, height, before), after: await bitmapOf(width, height, after) };
+        images.set(key, { before: await bitmapOf(width, height, before), after: await bitmapOf(width, height, after) });
+        preview.image = { width, height };
     }
     return { bytes, preview, conversion, message };
 }
@@ -60,6 +68,20 @@ const calls = {
         return { fit, message: '', sheet: after.sheet };
     },
     keepList: (M, text, count) => M.keepList(text, count),
+    // An image's pixels before and after encoding, across x down pixels,
+    // each the nearest of the image's own; null when the image is gone (this
+    // worker started after it was opened).
+    async view(M, key, across, down) {
+        const image = images.get(key);
+        if (!image) return null;
+        const size = { resizeWidth: across, resizeHeight: down, resizeQuality: 'pixelated' };
+        return { before: await createImageBitmap(image.before, size), after: await createImageBitmap(image.after, size) };
+    },
+    forget(M, key) {
+        const image = images.get(key);
+        if (image) for (const bitmap of [image.before, image.after]) bitmap.close();
+        images.delete(key);
+    },
     sizeMessage: (M, size) => M.sizeMessage(size),
     // One zip of the files, each { path, bytes }, stored as they are: PNG
     // and palettes gain little from compressing, and storing is quick.

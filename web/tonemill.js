@@ -201,9 +201,13 @@ async function openOne(state, file, mostInputBytes) {
             showFailure(state, await tonemill.call('sizeMessage', [file.size]));
             return;
         }
-        const bytes = new Uint8Array(await file.arrayBuffer());
+        // The worker reads a large file itself, so that its bytes are never
+        // copied on the page's thread; a small one is read here, as handing a
+        // file over costs more than reading it.
+        const input = file.size > 1 << 20 ? file : new Uint8Array(await file.arrayBuffer());
         if (!state.section.isConnected) return;
-        const answer = await tonemill.call('open', [state.name, bytes, cellSize], [bytes.buffer], `Opening ${state.name}`);
+        const answer = await tonemill.call('open', [state.name, input, cellSize, state.id],
+            input instanceof Uint8Array ? [input.buffer] : [], `Opening ${state.name}`);
         if (!state.section.isConnected) return;
         state.opened = answer;
         receive(state, answer);
@@ -237,6 +241,7 @@ function unsaved(state) {
 }
 
 function removeSection(state) {
+    if (state.imageCanvases) tonemill.call('forget', [state.id]).catch(() => {});
     state.section.remove();
     sections.splice(sections.indexOf(state), 1);
 }
@@ -461,11 +466,6 @@ function update(state) {
             if (state.cellMarks[i].getAttribute('aria-label') !== name) state.cellMarks[i].setAttribute('aria-label', name);
         });
     }
-    if (preview.image && state.imageCanvases) {
-        const { before, after } = preview.image;
-        showBitmap(state.imageCanvases[0], before);
-        showBitmap(state.imageCanvases[1], after);
-    }
     if (state.undoButton) state.undoButton.disabled = state.history.length === 0;
 
     updateTable(state);
@@ -677,8 +677,6 @@ function drawPixels(canvas, width, height, rgba) {
 
 // An image's pixels handed over by the worker, shown without a copy.
 function showBitmap(canvas, bitmap) {
-    if (canvas.shown === bitmap) return;
-    canvas.shown = bitmap;
     canvas.width = bitmap.width;
     canvas.height = bitmap.height;
     canvas.getContext('bitmaprenderer').transferFromImageBitmap(bitmap);
@@ -1030,8 +1028,8 @@ function fitView(state) {
 // a checkerboard behind the transparent ones.
 function buildImage(state) {
     const { width, height } = state.preview.image;
-    state.imageCanvases = ['original', 'encoded'].map((caption) =>
-        element('canvas', { class: 'pixels image', width, height, role: 'img', 'aria-label': `${caption} ${state.name}` }));
+    state.imageCanvases = ['original', 'encoded'].map((caption) => element('canvas', { class: 'pixels image', width, height,
+        'data-width': width, 'data-height': height, role: 'img', 'aria-label': `${caption} ${state.name}` }));
     const [original, encoded] = state.imageCanvases;
     const frames = state.imageCanvases.map((canvas) => element('div', { class: 'image-frame' }, canvas));
     const figures = frames.map((frame, i) => element('figure', { class: 'image-figure' },
@@ -1081,6 +1079,27 @@ function buildImage(state) {
         }
         pair.dataset.layout = sideBySide ? 'side-by-side' : 'slider';
         reveal();
+        // The pixels at the size shown when smaller than the image's own,
+        // else the image's own, which the page scales up square.
+        showPixels(factor < 1 ? across : width, factor < 1 ? down : height);
+    };
+    let shown = '';
+    let asked = 0;
+    const showPixels = async (wantAcross, wantDown) => {
+        const want = `${wantAcross}x${wantDown}`;
+        if (want === shown) return;
+        shown = want;
+        const ask = ++asked;
+        let view = null;
+        try {
+            view = await tonemill.call('view', [state.id, wantAcross, wantDown]);
+        } catch {
+            // Cancelled: what is shown stays, scaled.
+        }
+        if (!view || ask !== asked || !state.section.isConnected) return;
+        showBitmap(original, view.before);
+        showBitmap(encoded, view.after);
+        pair.dataset.shown = want;
     };
     const reveal = () => { encoded.style.setProperty('--reveal', `${slider.value}%`); };
     slider.addEventListener('input', reveal);

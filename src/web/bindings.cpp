@@ -73,10 +73,7 @@ val convert(const std::string& file_name, const val& bytes) {
     return result;
 }
 
-// preview(fileName, bytes, cell) -> { kind, error, report, summary, merges,
-// rows, sheet, image, outputs }: what `tonemill-preview --cell CELL fileName`
-// prints and writes, with the table's cells and the pixels to show; each row
-// { index, colour, entry, encoded, difference, merged, mergedWith }.
+// A preview as the page takes it; see preview() for its fields.
 val preview_value(const WebPreview& preview) {
     val result = val::object();
     result.set("kind", preview.kind);
@@ -124,6 +121,10 @@ val preview_value(const WebPreview& preview) {
     return result;
 }
 
+// preview(fileName, bytes, cell) -> { kind, error, report, summary, merges,
+// rows, sheet, image, outputs }: what `tonemill-preview --cell CELL fileName`
+// prints and writes, with the table's cells and the pixels to show; each row
+// { index, colour, entry, encoded, difference, merged, mergedWith }.
 val preview(const std::string& file_name, const val& bytes, int cell) {
     return preview_value(web_preview(file_name, bytes_of(bytes), cell));
 }

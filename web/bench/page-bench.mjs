@@ -150,6 +150,9 @@ try {
         const start = performance.now();
         window.drop(window.benchFiles);
         await window.settledSections(1);
+        // A page that shows its images at the size shown marks when they are.
+        const pair = document.querySelector('.images[data-layout]');
+        while (pair && !pair.dataset.shown) await new Promise((later) => setTimeout(later, 5));
         await window.painted();
         window.imageMs = performance.now() - start;
     });

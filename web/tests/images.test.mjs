@@ -31,7 +31,7 @@ function stripes(width, height) {
 function drawn(region, name) {
     return region.getByRole('img', { name, exact: true }).evaluate((canvas) => {
         const box = canvas.getBoundingClientRect();
-        return { across: box.width, down: box.height, width: canvas.width, height: canvas.height,
+        return { across: box.width, down: box.height, width: Number(canvas.dataset.width), height: Number(canvas.dataset.height),
             room: canvas.closest('.images').clientWidth };
     });
 }
@@ -64,8 +64,14 @@ for (const width of [320, 1280, 3840]) {
         expect(await layout(wide)).toBe('slider');
         const size = await drawn(wide, 'encoded wide.png');
         expect(size.across).toBeLessThanOrEqual(size.room);
-        if (size.width > size.room) expect(size.across).toBeGreaterThan(size.room - 2);
-        else expect(size.across).toBe(size.width * Math.floor(size.room / size.width));
+        if (size.width > size.room) {
+            expect(size.across).toBeGreaterThan(size.room - 2);
+            // Its pixels come at the size shown, each the nearest of the image's.
+            const canvas = wide.getByRole('img', { name: 'encoded wide.png' });
+            await expect.poll(() => canvas.evaluate((c) => c.width)).toBe(Math.round(size.across));
+        } else {
+            expect(size.across).toBe(size.width * Math.floor(size.room / size.width));
+        }
         expect(await page.evaluate(() => document.scrollingElement.scrollWidth)).toBeLessThanOrEqual(width);
     });
 }

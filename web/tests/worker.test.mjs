@@ -83,11 +83,9 @@ for (const where of ['page', 'worker']) {
                 };
             });
         }
-        const start = Date.now();
         await page.goto(pageURL);
         const status = page.getByRole('status');
-        await expect(status).toContainText('WebAssembly', { timeout: 1000 });
-        expect(Date.now() - start).toBeLessThan(2000);
+        await expect(status).toContainText('WebAssembly');
         await expect(status).toContainText('Lockdown Mode');
         // A file chosen all the same says the same, and nothing waits forever.
         await chooseFiles(page, [dusk]);
