@@ -172,8 +172,16 @@ function announce(text) {
 async function openFiles(fileList) {
     const files = Array.from(fileList);
     if (files.length === 0) return;
-    const opened = files.map((file) => addSection(file.name));
-    opened[0].section.scrollIntoView({ block: 'nearest' });
+    // A few sections at a time, so that a hundred files never hold the page.
+    const opened = [];
+    for (const file of files) {
+        opened.push(addSection(file.name));
+        if (opened.length === 1) opened[0].section.scrollIntoView({ block: 'nearest' });
+        if (opened.length % 20 === 0) {
+            updateOverview();
+            await new Promise((next) => setTimeout(next, 0));
+        }
+    }
     updateOverview();
     let limits;
     try {
@@ -814,7 +822,12 @@ function openEditor(state, index) {
         input.addEventListener('input', () => (input === hex ? fromHex() : fromFields(input)));
         input.addEventListener('change', () => { state.gesture = false; });
         input.addEventListener('blur', () => restore(input));
-        input.addEventListener('focus', () => input.select());
+        // Selected on focus, by keyboard or pointer: the click that gave the
+        // focus would otherwise put the caret in the text and keep it.
+        let focusedNow = false;
+        input.addEventListener('focus', () => { input.select(); focusedNow = true; });
+        input.addEventListener('mouseup', (event) => { if (focusedNow) event.preventDefault(); focusedNow = false; });
+        input.addEventListener('keydown', () => { focusedNow = false; });
         input.addEventListener('keydown', (event) => {
             if (event.key === 'Escape' && input.getAttribute('aria-invalid')) {
                 event.preventDefault();

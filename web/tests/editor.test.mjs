@@ -82,11 +82,15 @@ test('the hex field, the entry, encoded colour and dE00 shown live, and the text
     await hex.press('Escape');
     await expect(hex).toHaveValue('#102030');
 
-    // Focus selects the text: typing replaces it.
+    // Focus selects the text, by keyboard or by a click: typing replaces it.
     await region.getByLabel('green', { exact: true }).focus();
     await page.keyboard.type('7');
     await expect(region.getByLabel('green', { exact: true })).toHaveValue('7');
     await expect(colourOf(region, 8)).toHaveText('16 7 48');
+    await region.getByLabel('blue', { exact: true }).click();
+    await page.keyboard.type('9');
+    await expect(region.getByLabel('blue', { exact: true })).toHaveValue('9');
+    await expect(colourOf(region, 8)).toHaveText('16 7 9');
 });
 
 test('the cell being edited stays marked when the pointer leaves it', async ({ page, pageURL }) => {
