@@ -963,19 +963,22 @@ function markFitStale(state, why) {
 // Fits the palette as it stands, the kept colours kept, and shows the sheet
 // before and after side by side until it is applied or discarded.
 async function runFit(state) {
+    // Fit stays enabled while it works (a button disabled under the focus
+    // would drop the focus to the page's body); a second press waits.
+    if (state.fitting) return;
+    state.fitting = true;
     const keep = [...state.keep].sort((a, b) => a - b);
-    state.fitButton.disabled = true;
     state.parts.fit.replaceChildren(element('p', { class: 'wait', text: 'Fitting…' }));
     let answer;
     try {
         answer = await tonemill.call('fit', [state.name, state.bytes, keep, cellSize], [], `Fitting ${state.name}`);
     } catch (failure) {
-        state.fitButton.disabled = false;
+        state.fitting = false;
         state.parts.fit.replaceChildren(element('p', { class: 'wait',
             text: failure instanceof Cancelled ? 'Fit cancelled.' : `The fit failed: ${failure.message}` }));
         return;
     }
-    state.fitButton.disabled = false;
+    state.fitting = false;
     if (!state.section.isConnected) return;
     state.fitted = { ...answer, keep, stale: false };
     state.parts.fit.replaceChildren(...fitView(state));
@@ -1025,6 +1028,7 @@ function fitView(state) {
     const wrap = scroller(element('div', { class: 'table-wrap' }, report), `the fit of ${state.name}`);
     return [heading, state.fitStale,
         element('div', { class: 'side-by-side' }, figure('before', state.preview.sheet), figure('after', sheet)),
+        element('p', { class: 'legend', text: 'In both, the top half of each cell is the palette\'s colour and the bottom half the console\'s.' }),
         element('p', { class: 'summary-line', text: fit.summary }),
         element('div', { class: 'tools' }, state.fitApply, discard,
             ...fit.outputs.map((output) => downloadButton(output.name, output.bytes))),
@@ -1044,12 +1048,14 @@ function buildImage(state) {
     state.imageCanvases = ['original', 'encoded'].map((caption) => element('canvas', { class: 'pixels image', width, height,
         'data-width': width, 'data-height': height, role: 'img', 'aria-label': `${caption} ${state.name}` }));
     const [original, encoded] = state.imageCanvases;
-    const frames = state.imageCanvases.map((canvas) => element('div', { class: 'image-frame' }, canvas));
+    // Each frame scrolls when the zoom makes the image wider than it.
+    const frames = state.imageCanvases.map((canvas, i) => scroller(element('div', { class: 'image-frame' }, canvas),
+        `${i === 0 ? 'original' : 'encoded'} image, scrolls when zoomed`));
     const figures = frames.map((frame, i) => element('figure', { class: 'image-figure' },
         element('figcaption', { text: i === 0 ? 'original' : 'encoded, as the console shows it' }), frame));
     const slider = element('input', { type: 'range', min: '0', max: '100', value: '50',
         'aria-label': 'Before and after: original on the left, encoded on the right' });
-    const overlay = element('div', { class: 'image-frame overlay' });
+    const overlay = scroller(element('div', { class: 'image-frame overlay' }), 'original and encoded image, scrolls when zoomed');
     const compare = element('figure', { class: 'image-figure compare', hidden: true },
         element('figcaption', { text: 'original on the left, encoded on the right' }), overlay, slider);
     const pair = element('div', { class: 'images' }, ...figures, compare);
