@@ -76,7 +76,7 @@ if(NOT WIN32)
   target_link_libraries(tonemill_preview_lib PUBLIC m)
 endif()
 
-add_executable(tonemill-preview src/preview/main.cpp)
+add_executable(tonemill-preview src/preview/main.cpp src/preview/version_text.cpp)
 target_include_directories(tonemill-preview SYSTEM PRIVATE ${TONEMILL_CLI11_INCLUDE_DIR})
 target_compile_definitions(tonemill-preview PRIVATE TONEMILL_VERSION="${PROJECT_VERSION}")
 target_link_libraries(tonemill-preview PRIVATE tonemill_preview_lib)

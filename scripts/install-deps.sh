@@ -7,7 +7,7 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 packages="cmake g++ clang ninja-build libgtest-dev googletest libbenchmark-dev libclang-rt-14-dev python3 locales
-    liblcms2-dev libspng-dev zlib1g-dev libcli11-dev $*"
+    liblcms2-dev libspng-dev zlib1g-dev libcli11-dev python3-pil pngcheck $*"
 missing=""
 for package in $packages; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"

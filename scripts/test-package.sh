@@ -16,13 +16,22 @@
 #    makes the array again when the palette changes, fails on a rejected
 #    palette leaving no array file, and builds again once it is mended;
 #  - tonemill.mk takes a palette path holding a single quote, and the CMake
-#    package refuses two palettes of one target whose arrays share a name.
+#    package refuses two palettes of one target whose arrays share a name;
+#  - the licence and notices: THIRD-PARTY-NOTICES.txt and packaging/copyright
+#    are what scripts/notices.py writes, and every program and the page carry
+#    exactly the libraries they list (from the linker's own record); the .deb
+#    holds the copyright file and changelog.Debian.gz as Debian's policy asks
+#    and lintian finds no error in it; the zip holds LICENSE.txt and
+#    THIRD-PARTY-NOTICES.txt with CR LF; the page holds every notice of its
+#    code; tonemill-preview --version names each library built into it.
 # Exits non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
 
-./scripts/install-deps.sh man-db make gcc unzip dpkg-dev file
+# lintian checks the Debian package; the notices are read in part from the
+# copyright files that these packages install.
+./scripts/install-deps.sh man-db make gcc unzip dpkg-dev file lintian emscripten mingw-w64-x86-64-dev
 kinds=deb
 command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 && kinds="$kinds zip"
 if [ -f cmake/aarch64-linux-gnu.cmake ] && command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 &&
@@ -127,11 +136,84 @@ EOF
     fi
 }
 
+
+# listed <shipped file>: the libraries THIRD-PARTY-NOTICES.txt lists for it,
+# one "name version (licence)" a line.
+listed() {
+    awk -v head="  $1 (" 'index($0, head) == 1 { on = 1; next }
+        on && /^    / { print substr($0, 5); next } on { exit }' THIRD-PARTY-NOTICES.txt
+}
+
+# version_lists <program> <shipped file> [launcher]: --version prints the
+# program's version, then exactly the libraries the notices list for it, each
+# "name version (licence)"; a version may stop short of the notices' own
+# (12 for 12.2.0) where the compiler tells no more.
+version_lists() {
+    program=$1 shipped=$2 launcher=${3:-}
+    $launcher "$program" --version >"$scratch/version" || { fail "$program --version: exit status $?"; return; }
+    listed "$shipped" >"$scratch/listed"
+    if python3 - "$scratch/version" "$scratch/listed" "tonemill-preview $version" <<'EOF'
+import re, sys
+said = open(sys.argv[1], encoding='utf-8').read().replace('\r\n', '\n').rstrip('\n').split('\n')
+listed = open(sys.argv[2], encoding='utf-8').read().split('\n')[:-1]
+entry = re.compile(r'^(.*) (\S+) \(([^()]*)\)$')
+ok = said[0] == sys.argv[3] and len(said) == len(listed) + 2
+for line, expected in zip(said[1:], listed):
+    a, b = entry.match(line), entry.match(expected)
+    ok = ok and a and b and a[1] == b[1] and a[3] == b[3] and (a[2] == b[2] or b[2].startswith(a[2] + '.'))
+sys.exit(0 if ok else 1)
+EOF
+    then
+        pass "$program --version names its version and the libraries listed for $shipped"
+    else
+        fail "$program --version says:
+$(cat "$scratch/version")
+and not its version, then these before its closing line:
+$(cat "$scratch/listed")"
+    fi
+}
+
+# lintian_clean <deb>: Debian's lintian reports no error (its warnings are shown).
+lintian_clean() {
+    if lintian --no-cfg --fail-on error "$1" >"$scratch/lintian.log" 2>&1; then
+        pass "lintian reports no error on $1$(grep -c '^W: ' "$scratch/lintian.log" | sed 's/^0$//; s/..*/ (& warnings)/')"
+    else
+        fail "lintian reports errors on $1"
+    fi
+    grep -E '^[EW]: ' "$scratch/lintian.log" || true
+}
+
+echo "=== Licence and notices"
+version=$(sed -n 's/^project(tonemill VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+python3 scripts/notices.py check-current || fail "the committed notices are not current: run scripts/notices.py generate"
+links="tonemill=build-package/tonemill tonemill-preview=build-package/tonemill-preview"
+links="$links tonemill.html=build-web/tonemill-module.js"
+case " $kinds " in *" zip "*)
+    links="$links tonemill.exe=build-package-windows/tonemill.exe"
+    links="$links tonemill-preview.exe=build-package-windows/tonemill-preview.exe" ;;
+esac
+case " $kinds " in *" arm64 "*)
+    links="$links tonemill=build-package-aarch64/tonemill tonemill-preview=build-package-aarch64/tonemill-preview" ;;
+esac
+python3 scripts/notices.py check-links $links || fail "a shipped file carries other libraries than its notices list"
+# The page: tonemill's licence and a heading over the notice of each library
+# compiled into it, and none of a library the page does not carry.
+page=build-web/tonemill.html
+grep -qF '<summary>About and licences</summary>' "$page" || fail "$page has no About and licences"
+grep -qF 'Copyright (c) 2026 the tonemill authors' "$page" || fail "$page does not hold tonemill's licence"
+listed tonemill.html | sed 's/ ([^(]*\(([^)]*)[^(]*\)*)$//' >"$scratch/page-libraries"
+[ -s "$scratch/page-libraries" ] || fail "THIRD-PARTY-NOTICES.txt lists no library for tonemill.html"
+while read -r library; do
+    grep -qF "<h2>$library</h2>" "$page" || fail "$page holds no notice of $library"
+done <"$scratch/page-libraries"
+if grep -qF '<h2>GNU C Library' "$page"; then fail "$page holds the notice of a library it does not carry"; fi
+
 echo "=== Debian package"
 deb=$(ls build-packages/tonemill_*_"$(dpkg --print-architecture)".deb)
 contents=$(dpkg-deb --contents "$deb")
-for path in ./usr/bin/tonemill ./usr/share/man/man1/tonemill.1 ./usr/bin/tonemill-preview \
-    ./usr/share/man/man1/tonemill-preview.1 ./usr/lib/cmake/tonemill/tonemillConfig.cmake \
+for path in ./usr/bin/tonemill ./usr/share/man/man1/tonemill.1.gz ./usr/bin/tonemill-preview \
+    ./usr/share/man/man1/tonemill-preview.1.gz ./usr/share/doc/tonemill/copyright \
+    ./usr/share/doc/tonemill/changelog.Debian.gz ./usr/lib/cmake/tonemill/tonemillConfig.cmake \
     ./usr/lib/cmake/tonemill/tonemillConfigVersion.cmake ./usr/lib/cmake/tonemill/tonemill-convert.cmake \
     ./usr/share/tonemill/tonemill.mk ./usr/share/tonemill/tonemill.html; do
     echo "$contents" | grep -q " $path\$" || fail "$deb does not hold $path"
@@ -157,6 +239,32 @@ convert "$installed" examples/harbour.pal "$scratch/deb-run"
 package_finds_tool "$root/usr" "$installed"
 linux_static "$root/usr/bin/tonemill-preview"
 preview "$root/usr/bin/tonemill-preview" "$scratch/deb-preview"
+version_lists "$root/usr/bin/tonemill-preview" tonemill-preview
+lintian_clean "$deb"
+# The copyright file: Debian's format 1.0, tonemill's own paragraph, and a
+# Files paragraph for each library in the package's programs and page.
+doc=$root/usr/share/doc/tonemill
+cmp -s "$doc/copyright" packaging/copyright || fail "$deb: the copyright file is not packaging/copyright"
+head -n 1 "$doc/copyright" | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "$deb: the copyright file does not name Debian's copyright format 1.0"
+grep -qxF 'Files: *' "$doc/copyright" || fail "$deb: the copyright file has no paragraph for tonemill itself"
+{ listed tonemill; listed tonemill-preview; listed tonemill.html; } | sed 's/ ([^(]*\(([^)]*)[^(]*\)*)$//' | sort -u |
+    while read -r library; do
+        grep -qF "Comment: $library, in " "$doc/copyright" || echo "$library"
+    done >"$scratch/uncovered"
+if [ -s "$scratch/uncovered" ]; then fail "$deb: the copyright file has no Files paragraph for: $(cat "$scratch/uncovered")"; fi
+# changelog.Debian.gz: gzip at its greatest compression (extra flags 2), no
+# file name or time stamp in its header, readable by dpkg, its latest entry
+# the package's version.
+header=$(od -A n -t u1 -N 9 "$doc/changelog.Debian.gz" | tr -s ' ' | sed 's/^ //')
+case $header in
+    "31 139 8 0 0 0 0 0 2") ;;
+    *) fail "$deb: changelog.Debian.gz has the gzip header $header, not gzip -9n's" ;;
+esac
+[ "$(dpkg-parsechangelog -l "$doc/changelog.Debian.gz" -S Version 2>/dev/null)" = "$(dpkg-deb --field "$deb" Version)" ] ||
+    fail "$deb: the latest entry of changelog.Debian.gz is not version $(dpkg-deb --field "$deb" Version)"
+echo "$contents" | grep -E ' \./usr/share/doc/tonemill/(copyright|changelog\.Debian\.gz)$' | grep -qv '^-rw-r--r-- root/root ' &&
+    fail "$deb: the files in /usr/share/doc/tonemill/ are not 0644 root:root"
 
 echo "=== cmake --install into a scratch prefix"
 prefix=$scratch/prefix
@@ -166,13 +274,13 @@ convert "$prefix/bin/tonemill" examples/dusk.pal "$scratch/prefix-run"
 
 echo "=== man page"
 failures_before=$failures
-MANWIDTH=80 MANPAGER=cat LC_ALL=C.UTF-8 man --warnings -l "$root/usr/share/man/man1/tonemill.1" \
+MANWIDTH=80 MANPAGER=cat LC_ALL=C.UTF-8 man --warnings -l "$root/usr/share/man/man1/tonemill.1.gz" \
     >"$scratch/man.txt" 2>"$scratch/man.err" || fail "man -l failed"
 if [ -s "$scratch/man.err" ]; then fail "man -l warns: $(cat "$scratch/man.err")"; fi
 for heading in NAME SYNOPSIS DESCRIPTION "ARRAY FILE" MESSAGES "EXIT STATUS" EXAMPLES FILES; do
     grep -q "^$heading\$" "$scratch/man.txt" || fail "the rendered man page has no $heading section"
 done
-MANWIDTH=80 MANPAGER=cat LC_ALL=C.UTF-8 man --warnings -l "$root/usr/share/man/man1/tonemill-preview.1" \
+MANWIDTH=80 MANPAGER=cat LC_ALL=C.UTF-8 man --warnings -l "$root/usr/share/man/man1/tonemill-preview.1.gz" \
     >/dev/null 2>"$scratch/man.err" || fail "man -l failed on tonemill-preview.1"
 if [ -s "$scratch/man.err" ]; then fail "man -l warns on tonemill-preview.1: $(cat "$scratch/man.err")"; fi
 if [ "$failures" -eq "$failures_before" ]; then pass "man -l renders the installed man pages"; fi
@@ -185,6 +293,10 @@ case " $kinds " in *" arm64 "*)
     convert "$scratch/arm-root/usr/bin/tonemill" examples/harbour.pal "$scratch/arm-run" qemu-aarch64
     linux_static "$scratch/arm-root/usr/bin/tonemill-preview"
     preview "$scratch/arm-root/usr/bin/tonemill-preview" "$scratch/arm-preview" qemu-aarch64
+    version_lists "$scratch/arm-root/usr/bin/tonemill-preview" tonemill-preview qemu-aarch64
+    cmp -s "$scratch/arm-root/usr/share/doc/tonemill/copyright" packaging/copyright ||
+        fail "$arm_deb: the copyright file is not packaging/copyright"
+    lintian_clean "$arm_deb"
     ;;
 esac
 
@@ -192,7 +304,8 @@ if case " $kinds " in *" zip "*) true ;; *) false ;; esac; then
     echo "=== Windows zip"
     zip=$(ls build-packages/tonemill-*-win64.zip)
     listing=$(unzip -Z1 "$zip")
-    for path in tonemill.exe tonemill-preview.exe tonemill.html README.md examples/dusk.pal examples/harbour.yuv tonemill.mk \
+    for path in tonemill.exe tonemill-preview.exe tonemill.html README.md LICENSE.txt THIRD-PARTY-NOTICES.txt \
+        examples/dusk.pal examples/harbour.yuv tonemill.mk \
         cmake/tonemillConfig.cmake cmake/tonemillConfigVersion.cmake cmake/tonemill-convert.cmake; do
         echo "$listing" | grep -qx "$path" || fail "$zip does not hold $path at its top"
     done
@@ -202,12 +315,23 @@ if case " $kinds " in *" zip "*) true ;; *) false ;; esac; then
     windows_self_contained "$scratch/zip/tonemill-preview.exe"
     cmp -s "$scratch/zip/README.md" README.md || fail "the README in $zip is not README.md"
     cmp -s "$scratch/zip/tonemill.html" build-web/tonemill.html || fail "the page in $zip is not build-web/tonemill.html"
+    # The licence and the notices, with Windows' line ends throughout.
+    for text in LICENSE:LICENSE.txt THIRD-PARTY-NOTICES.txt:THIRD-PARTY-NOTICES.txt; do
+        if python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); o = open(sys.argv[2], "rb").read()
+sys.exit(0 if b"\n" not in d.replace(b"\r\n", b"") and d.replace(b"\r\n", b"\n") == o else 1)' \
+            "$scratch/zip/${text#*:}" "${text%%:*}"; then
+            pass "${text#*:} in $zip is ${text%%:*} with CR LF line ends"
+        else
+            fail "${text#*:} in $zip is not ${text%%:*} with CR LF line ends"
+        fi
+    done
     package_finds_tool "$scratch/zip" "$scratch/zip/tonemill.exe"
     # The toolchain file writes a Wine launcher into the build directory when
     # Wine is installed.
     if [ -x build-package-windows/wine-run ]; then
         convert "$scratch/zip/tonemill.exe" examples/dusk.pal "$scratch/zip-run" "$top/build-package-windows/wine-run"
         preview "$scratch/zip/tonemill-preview.exe" "$scratch/zip-preview" "$top/build-package-windows/wine-run"
+        version_lists "$scratch/zip/tonemill-preview.exe" tonemill-preview.exe "$top/build-package-windows/wine-run"
     else
         echo "note: Wine is not installed; tonemill.exe from the zip was not run"
     fi

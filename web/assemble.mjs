@@ -22,6 +22,34 @@ function inlineScript(text) {
     return '<script>\n' + text.replace(/<\/script/gi, '<\\/script').replace(/<!--/g, '<\\!--') + '\n</script>';
 }
 
+const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+// "About and licences": tonemill's licence and, from THIRD-PARTY-NOTICES.txt,
+// the notice of each library whose "In:" line names the page. Each notice
+// there is a block after a rule of 78 dashes: its name and version, then
+// "Licence:", "In:" and "From:" lines, a blank line and the notice itself.
+function licenceTexts() {
+    const blocks = read(join(here, '..', 'THIRD-PARTY-NOTICES.txt')).split('\n' + '-'.repeat(78) + '\n').slice(1);
+    const parts = [
+        '<p>tonemill is free software under the MIT licence. This page also carries the code of the libraries ' +
+        'below, compiled to WebAssembly and JavaScript; each one\'s notice follows.</p>',
+        '<h2>tonemill</h2>',
+        `<pre>${escapeHtml(read(join(here, '..', 'LICENSE')))}</pre>`,
+    ];
+    let count = 0;
+    for (const block of blocks) {
+        const [head, ...rest] = block.split('\n\n');
+        const [title, licence, carriedBy, from] = head.split('\n');
+        if (!carriedBy.startsWith('In: ') || !carriedBy.slice(4).split(', ').includes('tonemill.html')) continue;
+        parts.push(`<h2>${escapeHtml(title)}</h2>`,
+            `<p>${escapeHtml(licence)}. ${escapeHtml(from)}.</p>`,
+            `<pre>${escapeHtml(rest.join('\n\n').replace(/\n$/, ''))}</pre>`);
+        count += 1;
+    }
+    if (count === 0) throw new Error('THIRD-PARTY-NOTICES.txt lists no library for tonemill.html');
+    return parts.join('\n');
+}
+
 // Replaces exactly one occurrence of tag in the page, or fails.
 function replaceOnce(page, tag, replacement) {
     const parts = page.split(tag);
@@ -31,7 +59,9 @@ function replaceOnce(page, tag, replacement) {
 
 let page = read(join(here, 'tonemill.html'));
 page = replaceOnce(page, '<link rel="stylesheet" href="tonemill.css">',
-    '<style>\n' + read(join(here, 'tonemill.css')).replace(/<\/style/gi, '<\\/style') + '</style>');
+    '<style>\n' + (read(join(here, 'tonemill.css')) + read(join(here, 'about.css'))).replace(/<\/style/gi, '<\\/style') +
+    '</style>');
+page = replaceOnce(page, '<div id="licence-texts"></div>', `<div id="licence-texts">\n${licenceTexts()}\n</div>`);
 // The module runs in a worker that the page makes from this script's text
 // (tonemill-worker.js): fflate for the zip of every download, the module,
 // and the worker's own code. As text/plain the page itself never runs it.

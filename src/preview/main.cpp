@@ -10,6 +10,7 @@
 #include "preview/preview_run.hpp"
 #include "preview/report.hpp"
 #include "preview/swatch_sheet.hpp"
+#include "preview/version_text.hpp"
 
 namespace {
 
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
                    "with --fit, keep these colours as they are (indices from 0, commas and ranges: 0,16,32 or 0-3)")
         ->option_text("LIST")
         ->needs(fit);
-    app.set_version_flag("--version", std::string("tonemill-preview ") + TONEMILL_VERSION);
+    app.set_version_flag("--version", version_text(TONEMILL_VERSION));
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
         return "tonemill-preview: " + std::string(error.what()) + "\nRun with --help for more information.\n";
     });

@@ -625,7 +625,13 @@ def help_and_version(tool, scratch):
             problems.append(f"--help does not name {option}")
     result = run(tool, ["--version"], scratch)
     check_status(result, 0, problems)
-    if not re.match(r"tonemill-preview \d+\.\d+\.\d+\r?\n$", result.out):
+    # The version, one "name version (licence)" line per library built in
+    # (scripts/test-package.sh checks them against the notices), the licence.
+    lines = result.out.replace("\r\n", "\n").split("\n")
+    if (not re.match(r"tonemill-preview \d+\.\d+\.\d+$", lines[0]) or lines[-1] != ""
+            or not re.match(r"zlib \S+ \(Zlib\)$", lines[1])
+            or not all(re.match(r".+ \S+ \([^()]+\)$", line) for line in lines[1:-2])
+            or not lines[-2].startswith("tonemill is under the MIT licence")):
         problems.append(f"--version printed {result.out!r}")
     return problems
 
