@@ -33,6 +33,11 @@ for file in "$module" build-web/tonemill.wasm; do
 done
 
 if [ -f web/assemble.mjs ]; then
+    # The page bundles fflate, at the version web/package-lock.json pins.
+    if [ ! -f web/node_modules/fflate/umd/index.js ]; then
+        command -v npm >/dev/null 2>&1 || ./scripts/install-deps.sh nodejs npm
+        (cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
+    fi
     node web/assemble.mjs "$module" build-web/tonemill.html
     echo "build-web: build-web/tonemill.html $(wc -c <build-web/tonemill.html) bytes," \
         "$(gzip -9 -c build-web/tonemill.html | wc -c) gzipped"

@@ -2,7 +2,8 @@
 # Builds the page, build-web/tonemill.html (scripts/build-web.sh), and runs its
 # browser tests (web/tests/) in Debian's Chromium, headless: every download
 # byte for byte what the native programs write, editing, fitting, every fault,
-# a hundred files at once, the keyboard, and no request but the page itself;
+# a hundred files at once, the keyboard, the worker and Cancel, axe-core in
+# light and dark, and no request but the page itself;
 # then the download test again in Debian's Firefox ESR through puppeteer-core
 # (web/firefox/downloads.mjs).
 # The native programs are build/tonemill and build/tonemill-preview (built

@@ -1,5 +1,6 @@
 // Makes the one self-contained page: web/tonemill.html with its style sheet,
-// the module (emscripten's single-file output, the WebAssembly inlined) and
+// the worker's text (fflate from web/node_modules, the module, emscripten's
+// single-file output with the WebAssembly inlined, and tonemill-worker.js) and
 // the page's script written into it, so that it loads nothing at all.
 //   node web/assemble.mjs build-web/tonemill-module.js build-web/tonemill.html
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -61,7 +62,13 @@ page = replaceOnce(page, '<link rel="stylesheet" href="tonemill.css">',
     '<style>\n' + (read(join(here, 'tonemill.css')) + read(join(here, 'about.css'))).replace(/<\/style/gi, '<\\/style') +
     '</style>');
 page = replaceOnce(page, '<div id="licence-texts"></div>', `<div id="licence-texts">\n${licenceTexts()}\n</div>`);
-page = replaceOnce(page, '<script src="tonemill-module.js"></script>', inlineScript(read(modulePath)));
+// The module runs in a worker that the page makes from this script's text
+// (tonemill-worker.js): fflate for the zip of every download, the module,
+// and the worker's own code. As text/plain the page itself never runs it.
+const workerText = [join(here, 'node_modules/fflate/umd/index.js'), modulePath, join(here, 'tonemill-worker.js')]
+    .map((path) => read(path)).join('\n;\n');
+page = replaceOnce(page, '<script id="tonemill-worker" type="text/plain"></script>',
+    inlineScript(workerText).replace('<script>', '<script id="tonemill-worker" type="text/plain">'));
 page = replaceOnce(page, '<script src="tonemill.js"></script>', inlineScript(read(join(here, 'tonemill.js'))));
 
 // Whatever names another file would make the browser fetch it.

@@ -1,23 +1,148 @@
 // The page over the tonemill module. It turns chosen and dropped files, clicks
 // and edits into calls of the module, and the module's answers into pixels,
-// text and downloads. Every entry, colour, difference, line of text and output
-// file comes from the module, which is tonemill's and tonemill-preview's own
-// code: the page repeats none of their rules, so the two can never disagree.
+// text and downloads. Every entry, colour, difference, line of text, message
+// and output file comes from the module, which is tonemill's and
+// tonemill-preview's own code: the page repeats none of their rules, so the
+// two can never disagree. The module runs in a worker (tonemill-worker.js),
+// so that no file and no fit ever stops the page; the page posts bytes and
+// paints the answers, and only what an answer changed.
 'use strict';
+
+const statusLine = document.getElementById('status');
+const openInput = document.getElementById('open-files');
+
+// Said before anything else can go wrong: a browser without WebAssembly (Safari
+// in Lockdown Mode turns it off) can never run the module, and a page that
+// only said "Loading…" would leave the artist waiting.
+const noWebAssembly = 'tonemill cannot work in this browser: WebAssembly, which it needs, is turned off. ' +
+    'Safari turns it off in Lockdown Mode; turn Lockdown Mode off for this page, or open the page in another browser.';
+function startFailed(message) {
+    statusLine.textContent = message;
+    statusLine.classList.add('failed');
+    document.documentElement.dataset.failed = 'true';
+}
+window.addEventListener('error', (event) => {
+    if (!document.documentElement.dataset.failed && statusLine.textContent === 'Loading…') {
+        startFailed(`The page could not start: ${event.message}`);
+    }
+});
+if (typeof WebAssembly !== 'object') startFailed(noWebAssembly);
 
 // tonemill-preview's default --cell, so that the sheet drawn is the pixels of
 // STEM.preview.png offered for download.
 const cellSize = 32;
-const conversionSuccess = 'TONEMILL conversion was successful';
+// More rows than this fold the table, so that the page stays short.
+const foldAfterRows = 32;
 
-const moduleReady = createTonemill();
 const fileSections = document.getElementById('files');
-const statusLine = document.getElementById('status');
-const openInput = document.getElementById('open-files');
+const overview = document.getElementById('overview');
+const overviewList = document.getElementById('overview-list');
+const announcer = document.getElementById('announce');
+const workBar = document.getElementById('work');
+const workText = document.getElementById('work-text');
+const sections = [];
+let sectionCount = 0;
 
-moduleReady.then(
-    () => { statusLine.textContent = 'Ready.'; },
-    (failure) => { statusLine.textContent = `The page could not start: ${failure}`; });
+class Cancelled extends Error {}
+
+// The bridge to the worker: calls queued one after another, answers matched
+// to calls; Cancel ends the worker, with every call still waiting, and starts
+// a fresh one.
+const tonemill = (() => {
+    let worker = null;
+    let ready = null;
+    let nextId = 1;
+    const waiting = new Map();
+    function start() {
+        const text = document.getElementById('tonemill-worker').textContent;
+        const url = URL.createObjectURL(new Blob([text], { type: 'text/javascript' }));
+        worker = new Worker(url);
+        ready = new Promise((resolve, reject) => {
+            worker.onmessage = ({ data }) => {
+                if (data.ready) { URL.revokeObjectURL(url); resolve(data); return; }
+                if (data.failed) { reject(new Error(data.failed)); return; }
+                const call = waiting.get(data.id);
+                if (!call) return;
+                waiting.delete(data.id);
+                if ('error' in data) call.reject(new Error(data.error));
+                else call.resolve(data.result);
+                showWork();
+            };
+            worker.onerror = (event) => {
+                event.preventDefault();
+                const failure = new Error(event.message || 'the worker could not start');
+                reject(failure);
+                for (const call of waiting.values()) call.reject(failure);
+                waiting.clear();
+                showWork();
+            };
+        });
+        ready.catch(() => {});
+    }
+    return {
+        ready() {
+            if (!worker) start();
+            return ready;
+        },
+        // label: what the call is doing, for the progress line; null for the
+        // quick calls of an edit, which show no progress.
+        call(name, args, transfer = [], label = null) {
+            if (!worker) start();
+            return new Promise((resolve, reject) => {
+                const id = nextId++;
+                waiting.set(id, { resolve, reject, label, since: performance.now() });
+                worker.postMessage({ id, call: name, args }, transfer);
+                showWork();
+            });
+        },
+        cancel() {
+            if (!worker) return;
+            worker.terminate();
+            worker = null;
+            const calls = [...waiting.values()];
+            waiting.clear();
+            for (const call of calls) call.reject(new Cancelled('cancelled'));
+            start();
+            showWork();
+        },
+        labels: () => [...waiting.values()].filter((call) => call.label).map((call) => call.label),
+    };
+})();
+
+// The progress line: shown when long work has gone on for a moment, with
+// what is being done and a Cancel button.
+let workTimer = null;
+function showWork() {
+    const labels = tonemill.labels();
+    if (labels.length === 0) {
+        clearTimeout(workTimer);
+        workTimer = null;
+        if (!workBar.hidden) {
+            const hadFocus = workBar.contains(document.activeElement);
+            workBar.hidden = true;
+            if (hadFocus) openInput.focus();
+        }
+        return;
+    }
+    workText.textContent = labels.length === 1 ? `${labels[0]}…` : `${labels[0]}… (${labels.length - 1} more waiting)`;
+    if (workBar.hidden && workTimer === null) {
+        workTimer = setTimeout(() => {
+            workTimer = null;
+            if (tonemill.labels().length) workBar.hidden = false;
+        }, 250);
+    }
+}
+document.getElementById('cancel').addEventListener('click', () => tonemill.cancel());
+
+if (!document.documentElement.dataset.failed) {
+    tonemill.ready().then(
+        (limits) => {
+            openInput.dataset.mostBytes = String(limits.mostInputBytes);
+            statusLine.textContent = 'Ready.';
+        },
+        (failure) => startFailed(/WebAssembly/i.test(String(failure)) ? noWebAssembly :
+            `The page could not start: ${failure.message || failure}`));
+}
 
 // element('p', {class: 'x', text: 'y', onclick: f}, child...) makes one element.
 function element(tag, attributes = {}, ...children) {
@@ -32,97 +157,235 @@ function element(tag, attributes = {}, ...children) {
     return node;
 }
 
+function setText(node, text) {
+    if (node.textContent !== text) node.textContent = text;
+}
+
+function announce(text) {
+    // A change of text is what a screen reader reads out; the same text
+    // twice would say nothing the second time.
+    announcer.textContent = announcer.textContent === text ? `${text}\u00a0` : text;
+}
+
 // Opens files in the order given: each gets its section at once, so the order
 // on the page never depends on which file is read first.
 async function openFiles(fileList) {
     const files = Array.from(fileList);
-    const opened = files.map((file) => addSection(file.name));
-    let M;
+    if (files.length === 0) return;
+    // A few sections at a time, so that a hundred files never hold the page.
+    const opened = [];
+    for (const file of files) {
+        opened.push(addSection(file.name));
+        if (opened.length === 1) opened[0].section.scrollIntoView({ block: 'nearest' });
+        if (opened.length % 20 === 0) {
+            updateOverview();
+            await new Promise((next) => setTimeout(next, 0));
+        }
+    }
+    updateOverview();
+    let limits;
     try {
-        M = await moduleReady;
+        if (document.documentElement.dataset.failed) throw new Error(statusLine.textContent);
+        limits = await tonemill.ready();
     } catch (failure) {
-        for (const state of opened) showFailure(state, `The page could not start: ${failure}`);
+        for (const state of opened) showFailure(state, statusLine.textContent);
         return;
     }
-    const mostInputBytes = M.limits().mostInputBytes;
-    for (let i = 0; i < files.length; i++) {
-        const state = opened[i];
-        if (!state.section.isConnected) continue;  // closed while waiting
+    await Promise.all(files.map((file, i) => openOne(opened[i], file, limits.mostInputBytes)));
+    const shown = opened.filter((state) => state.section.isConnected);
+    if (shown.length === 0) return;
+    const faulty = shown.filter((state) => state.section.dataset.state === 'error').length;
+    const said = shown.length === 1 ? `${shown[0].name} opened: ${withoutName(shown[0])}` :
+        `${shown.length.toLocaleString('en')} files opened` + (faulty ? `, ${faulty} with a problem` : '');
+    statusLine.textContent = said;
+    announce(said);
+}
+
+async function openOne(state, file, mostInputBytes) {
+    try {
         // A file over the preview's limit is refused by its size, never read:
         // reading it could take more memory than the tab has.
-        if (files[i].size > mostInputBytes) {
-            showFailure(state, `tonemill-preview: ${state.name} is ${files[i].size} bytes, ` +
-                `more than the ${mostInputBytes} bytes it reads`);
-            continue;
+        if (file.size > mostInputBytes) {
+            showFailure(state, await tonemill.call('sizeMessage', [file.size]));
+            return;
         }
-        let bytes;
-        try {
-            bytes = new Uint8Array(await files[i].arrayBuffer());
-        } catch (failure) {
-            showFailure(state, `The file could not be read: ${failure.message || failure}`);
-            continue;
-        }
-        if (!state.section.isConnected) continue;
-        state.M = M;
-        state.original = bytes;
-        // The module answers every input; should it fail all the same (out of
-        // memory, say), only this file's section says so.
-        try {
-            load(state, bytes);
-            render(state);
-        } catch (failure) {
-            showFailure(state, `The page could not work on this file: ${failure.message || failure}`);
-        }
+        // The worker reads a large file itself, so that its bytes are never
+        // copied on the page's thread; a small one is read here, as handing a
+        // file over costs more than reading it.
+        const input = file.size > 1 << 20 ? file : new Uint8Array(await file.arrayBuffer());
+        if (!state.section.isConnected) return;
+        const answer = await tonemill.call('open', [state.name, input, cellSize, state.id],
+            input instanceof Uint8Array ? [input.buffer] : [], `Opening ${state.name}`);
+        if (!state.section.isConnected) return;
+        state.opened = answer;
+        receive(state, answer);
+        render(state);
+    } catch (failure) {
+        if (!state.section.isConnected) return;
+        showFailure(state, failure instanceof Cancelled ? 'Cancelled before it was opened.' :
+            `The page could not work on this file: ${failure.message || failure}`);
     }
 }
 
 function addSection(name) {
-    const section = element('section', {'aria-label': name, class: 'file', 'aria-busy': 'true'});
-    const state = {name, section, body: element('div', {class: 'body'}, element('p', {class: 'wait', text: 'Reading…'}))};
-    const close = element('button', {type: 'button', class: 'close', 'aria-label': `Close ${name}`, text: 'Close',
-        onclick: () => closeSection(state)});
-    section.append(element('div', {class: 'file-head'}, element('h2', {text: name}), close), state.body);
+    const id = `file-${++sectionCount}`;
+    const heading = element('h2', { id: `${id}-title`, tabindex: '-1', text: name });
+    const section = element('section', { id, 'aria-labelledby': heading.id, class: 'file', 'aria-busy': 'true' });
+    const state = {
+        id, name, section, heading, overviewText: 'reading…', history: [], keep: new Set(), editing: null,
+        body: element('div', { class: 'body' }, element('p', { class: 'wait', text: 'Reading…' })),
+    };
+    const close = element('button', { type: 'button', class: 'close', 'aria-label': `Close ${name}`, text: 'Close',
+        onclick: () => closeSection(state) });
+    section.append(element('div', { class: 'file-head' }, heading, close), state.body);
     fileSections.append(section);
+    sections.push(state);
     return state;
 }
 
-// Removes a section; the keyboard focus goes to the next section's close
-// button, or back to the file chooser.
-function closeSection(state) {
-    const next = state.section.nextElementSibling || state.section.previousElementSibling;
+// Edits not yet taken away as a download.
+function unsaved(state) {
+    return state.history.length > 0 && !state.saved;
+}
+
+function removeSection(state) {
+    if (state.imageCanvases) tonemill.call('forget', [state.id]).catch(() => {});
     state.section.remove();
+    sections.splice(sections.indexOf(state), 1);
+}
+
+// Removes a section, after asking when its edits would be lost; the keyboard
+// focus goes to the next section's close button, or back to the file chooser.
+function closeSection(state) {
+    if (unsaved(state) && !confirm(`${state.name} has changes not downloaded. Close it and lose them?`)) return;
+    const next = state.section.nextElementSibling || state.section.previousElementSibling;
+    removeSection(state);
+    updateOverview();
     (next ? next.querySelector('button.close') : openInput).focus();
 }
+
+function closeAll() {
+    const edited = sections.filter(unsaved).map((state) => state.name);
+    if (edited.length && !confirm(`${edited.join(', ')} ${edited.length === 1 ? 'has' : 'have'} changes not downloaded. ` +
+        'Close every file and lose them?')) return;
+    for (const state of [...sections]) removeSection(state);
+    updateOverview();
+    statusLine.textContent = 'Every file closed.';
+    openInput.focus();
+}
+document.getElementById('close-all').addEventListener('click', closeAll);
+
+window.addEventListener('beforeunload', (event) => {
+    if (!sections.some(unsaved)) return;
+    event.preventDefault();
+    event.returnValue = '';
+});
 
 function showFailure(state, message) {
     state.section.removeAttribute('aria-busy');
     state.section.dataset.state = 'error';
-    state.body.replaceChildren(element('div', {class: 'error'}, element('p', {text: message})));
+    state.overviewText = message;
+    state.body.replaceChildren(element('div', { class: 'error' }, element('p', { text: message })));
+    updateOverview();
 }
 
-// Runs the module over the bytes: the preview always, and tonemill itself on
-// whatever the preview does not take as an array file or image, which is what
-// it reads as a palette.
-function load(state, bytes) {
-    state.bytes = bytes;
-    state.preview = state.M.preview(state.name, bytes, cellSize);
-    const kind = state.preview.kind;
-    state.conversion = kind === 'array' || kind === 'image' ? null : state.M.convert(state.name, bytes);
-    state.fitted = null;
-    if (state.colours === undefined && kind === 'palette') {
-        state.colours = state.preview.rows.map((row) => row.colour.slice());
-        state.history = [];
-        state.keep = new Set();
-        state.editing = null;
+// The summary line or message of a file without the file's name before it.
+function withoutName(state) {
+    const text = state.overviewText;
+    return text.startsWith(`${state.name}: `) ? text.slice(state.name.length + 2) : text;
+}
+
+// The overview: each open file with its state, a link to its section.
+function updateOverview() {
+    overview.hidden = sections.length === 0;
+    const items = sections.map((state) => {
+        let item = state.overviewItem;
+        if (!item) {
+            state.overviewLink = element('a', { href: `#${state.id}`, text: state.name });
+            state.overviewState = element('span', { class: 'overview-state' });
+            item = state.overviewItem = element('li', {}, state.overviewLink, state.overviewState);
+        }
+        const edited = state.history.length ? (unsaved(state) ? ' (edited, not downloaded)' : ' (edited)') : '';
+        setText(state.overviewState, `: ${withoutName(state)}${edited}`);
+        item.dataset.state = state.section.dataset.state || 'reading';
+        return item;
+    });
+    if (overviewList.children.length !== items.length || items.some((item, i) => overviewList.children[i] !== item)) {
+        overviewList.replaceChildren(...items);
     }
 }
 
-// Re-runs the module on the palette written from these colours, so that every
-// number shown after an edit is the core's.
-function applyColours(state, colours) {
+// Takes in an answer of the worker for the file as it now stands.
+function receive(state, answer) {
+    state.answer = answer;
+    state.bytes = answer.bytes;
+    state.preview = answer.preview;
+    state.conversion = answer.conversion;
+    if (state.colours === undefined && state.preview.kind === 'palette' && state.preview.rows.length > 0) {
+        state.colours = state.preview.rows.map((row) => row.colour.slice());
+    }
+}
+
+// Asks the worker for the palette of the colours now in state.colours. While
+// one such call is on its way, later colours wait, and only the newest is
+// sent: a drag of the picker never queues up work. The quick answer has no
+// output files; they are asked for once the colours rest, or at once when a
+// download wants them.
+function requestColours(state) {
+    if (state.asking) { state.askAgain = true; return; }
+    state.asking = true;
+    clearTimeout(state.outputsTimer);
+    state.outputs = null;
+    const asked = state.history.length === 0 ? Promise.resolve(state.opened) :
+        tonemill.call('quick', [state.name, state.colours, cellSize]);
+    asked.then((answer) => {
+        if (!state.section.isConnected) return;
+        receive(state, answer);
+        update(state);
+        if (answer.quick && !state.askAgain) state.outputsTimer = setTimeout(() => outputsNow(state), 200);
+    }, (failure) => {
+        // Cancel ends the worker with this call in it: ask again.
+        if (failure instanceof Cancelled) state.askAgain = true;
+        else showMessage(state, `The page could not work on this palette: ${failure.message}`);
+    }).finally(() => {
+        state.asking = false;
+        if (state.askAgain && state.section.isConnected) {
+            state.askAgain = false;
+            requestColours(state);
+        }
+        if (!state.asking) {
+            for (const resolve of state.waiters || []) resolve();
+            state.waiters = [];
+        }
+    });
+}
+
+// The output files of the colours now in force: a promise of the full
+// answer, asked for once.
+async function outputsNow(state) {
+    // The answer for the colours in force first, when one is on its way.
+    if (state.asking) await new Promise((resolve) => (state.waiters ||= []).push(resolve));
+    clearTimeout(state.outputsTimer);
+    if (!state.answer.quick) return state.answer;
+    if (state.outputs) return state.outputs;
+    const colours = state.colours;
+    state.outputs = tonemill.call('edit', [state.name, colours, cellSize]).then((answer) => {
+        if (state.section.isConnected && state.colours === colours && !state.asking) {
+            receive(state, answer);
+            update(state);
+        }
+        return answer;
+    });
+    state.outputs.catch(() => { state.outputs = null; });
+    return state.outputs;
+}
+
+function changeColours(state, colours) {
     state.colours = colours;
-    load(state, state.history.length === 0 ? state.original : state.M.paletteText(colours));
-    update(state);
+    state.saved = false;
+    if (state.fitted) markFitStale(state, 'the palette has changed since');
+    requestColours(state);
+    updateOverview();
 }
 
 function pushHistory(state) {
@@ -133,146 +396,284 @@ function undo(state) {
     if (state.history.length === 0) return;
     const colours = state.history.pop();
     state.gesture = false;
-    applyColours(state, colours);
-    if (state.editing !== null) fillEditor(state);
+    changeColours(state, colours);
+    if (state.editing !== null) fillEditor(state, null);
+    // The button just pressed leaves the tab order when nothing is left to
+    // undo: the focus goes on to Fit rather than to the page's body.
+    const focused = document.activeElement === state.undoButton;
+    state.undoButton.disabled = state.history.length === 0;
+    if (state.undoButton.disabled && focused) state.fitButton.focus();
 }
 
-// Builds the section's body once for what the file is; later changes go
-// through update(), which keeps the editor's fields (and their focus) alive.
+function showMessage(state, text) {
+    state.parts.messages.replaceChildren(element('div', { class: 'error' }, element('p', { text })));
+}
+
+// Builds the section's body once for what the file is; later answers go
+// through update(), which changes only what they changed.
 function render(state) {
     const kind = state.preview.kind;
     state.section.removeAttribute('aria-busy');
     state.section.dataset.kind = kind || 'unknown';
     state.parts = {
-        messages: element('div', {class: 'messages'}),
-        summary: element('div', {class: 'summary'}),
-        view: element('div', {class: 'view'}),
-        tools: element('div', {class: 'tools'}),
-        fit: element('div', {class: 'fit-result'}),
-        downloads: element('div', {class: 'downloads', role: 'group', 'aria-label': `Downloads of ${state.name}`}),
-        table: element('div', {class: 'table-wrap'}),
-        texts: element('div', {class: 'texts'}),
+        messages: element('div', { class: 'messages' }),
+        summary: element('div', { class: 'summary' }),
+        view: element('div', { class: 'view' }),
+        tools: element('div', { class: 'tools' }),
+        downloads: element('div', { class: 'downloads', role: 'group', 'aria-label': `Downloads of ${state.name}` }),
+        fit: element('div', { class: 'fit-result' }),
+        table: element('div', { class: 'table-place' }),
+        texts: element('div', { class: 'texts' }),
     };
     const p = state.parts;
     state.body.replaceChildren(p.messages, p.summary, p.view, p.tools, p.downloads, p.fit, p.table, p.texts);
     if (state.preview.sheet) buildSheet(state);
     if (state.preview.image) buildImage(state);
-    // A palette the preview refused has no colours to edit.
-    if (kind === 'palette' && state.preview.rows.length > 0) buildTools(state);
+    if (state.colours) buildTools(state);
     update(state);
 }
 
 function update(state) {
-    const {preview, conversion} = state;
+    const { preview, conversion, answer } = state;
     const p = state.parts;
-    state.section.dataset.state = preview.error ? 'error' : 'done';
+    state.section.dataset.state = answer.message ? 'error' : 'done';
+    state.overviewText = answer.message || preview.summary;
 
-    const messages = [];
-    if (conversion && conversion.closing !== conversionSuccess) messages.push(`tonemill: ${conversion.closing}`);
-    if (preview.error) messages.push(`tonemill-preview: ${preview.error}`);
-    p.messages.replaceChildren(...(messages.length === 0 ? [] :
-        [element('div', {class: 'error'}, ...messages.map((text) => element('p', {text})))]));
+    // One message for the file, in people's words; what the programs print
+    // stays below it, folded, word for word.
+    const said = [];
+    if (conversion && conversion.closing !== 'TONEMILL conversion was successful') said.push(`tonemill: ${conversion.closing}`);
+    if (preview.error) said.push(`tonemill-preview: ${preview.error}`);
+    const messageKey = `${answer.message}\n${said.join('\n')}`;
+    if (state.messageKey !== messageKey) {
+        state.messageKey = messageKey;
+        p.messages.replaceChildren(...(answer.message ? [element('div', { class: 'error' },
+            element('p', { class: 'message', text: answer.message }),
+            element('details', {}, element('summary', { text: 'What the programs said' }),
+                ...said.map((text) => element('p', { class: 'native', text }))))] : []));
+    }
 
-    p.summary.replaceChildren(
-        ...(preview.summary ? [element('p', {class: 'summary-line', text: preview.summary})] : []),
-        ...(preview.merges.length ? [element('ul', {class: 'merges', 'aria-label': 'merged colours'},
-            ...preview.merges.map((line) => element('li', {text: line})))] : []),
-        // What to do about a merge, where the page can do it.
-        ...(preview.merges.length && preview.kind === 'palette' && typeof state.M.fit === 'function' ?
-            [element('p', {class: 'hint', text: 'Merged colours look the same on the console: Fit gives each its own entry.'})] : []));
+    const summaryKey = `${preview.summary}\n${preview.merges.join('\n')}`;
+    if (state.summaryKey !== summaryKey) {
+        state.summaryKey = summaryKey;
+        p.summary.replaceChildren(
+            ...(preview.summary ? [element('p', { class: 'summary-line', text: preview.summary })] : []),
+            ...(preview.merges.length ? [element('ul', { class: 'merges', 'aria-label': 'merged colours' },
+                ...preview.merges.map((line) => element('li', { text: line })))] : []),
+            // What to do about a merge, where the page can do it.
+            ...(preview.merges.length && state.colours ?
+                [element('p', { class: 'hint', text: 'Merged colours look the same on the console: Fit gives each its own entry.' })] : []),
+            ...(preview.rows.length && preview.kind === 'palette' ? [element('p', { class: 'legend',
+                text: 'dE00 is how far the console\'s colour is from yours: below 1 it is hard to see, above 5 plain to see.' })] : []));
+    }
 
     if (preview.sheet && state.sheetCanvas) drawPixels(state.sheetCanvas, preview.sheet.width, preview.sheet.height, preview.sheet.rgba);
-    if (state.cellButtons) {
+    if (state.cellMarks) {
         preview.rows.forEach((row, i) => {
-            state.cellButtons[i].title = `colour ${row.index}: ${row.colour.join(' ')}, entry ${row.entry}`;
+            const name = cellName(row, Boolean(state.colours));
+            if (state.cellMarks[i].getAttribute('aria-label') !== name) state.cellMarks[i].setAttribute('aria-label', name);
         });
-    }
-    if (preview.image && state.imageCanvases) {
-        const {width, height, before, after} = preview.image;
-        drawPixels(state.imageCanvases[0], width, height, before);
-        drawPixels(state.imageCanvases[1], width, height, after);
     }
     if (state.undoButton) state.undoButton.disabled = state.history.length === 0;
 
-    p.table.replaceChildren(...(preview.rows.length ? [table(state)] : []));
-    p.downloads.replaceChildren(...downloads(state));
-    p.texts.replaceChildren(...texts(state));
-    p.fit.replaceChildren(...(state.fitted ? fitView(state) : []));
+    updateTable(state);
+    updateDownloads(state);
+    updateTexts(state);
+    if (state.editing !== null) updateEditorInfo(state);
+    updateOverview();
 }
 
-function downloads(state) {
-    const buttons = [];
-    const conversion = state.conversion;
-    if (conversion && conversion.arrayBytes) buttons.push(downloadButton(conversion.arrayFileName, conversion.arrayBytes));
-    for (const output of state.preview.outputs) buttons.push(downloadButton(output.name, output.bytes));
-    if (state.history && state.history.length > 0) buttons.push(downloadButton(state.name, state.bytes));
-    return buttons;
+// "colour 3, 52 38 92, merged with 7"; an array file's "entry 3, 0x30A8".
+function cellName(row, ofPalette) {
+    const what = ofPalette ? `colour ${row.index}, ${row.colour.join(' ')}` : `entry ${row.index}, ${row.entry}`;
+    return what + (row.mergedWith && row.mergedWith.length ? `, merged with ${row.mergedWith.join(', ')}` : '');
+}
+
+// The download buttons, made again only when the names change, so that the
+// keyboard focus on one survives an edit; each takes its bytes when pressed.
+function outputsOf(state, answer = state.answer) {
+    const files = [];
+    const conversion = answer.conversion;
+    if (conversion && conversion.arrayBytes) files.push({ name: conversion.arrayFileName, bytes: conversion.arrayBytes });
+    // A quick answer after an edit has the same outputs as the last full one.
+    const outputs = answer.quick ? state.outputNames : answer.preview.outputs;
+    for (const output of outputs) files.push(answer.quick ? { name: output } : output);
+    if (state.history.length > 0) files.push({ name: state.name, bytes: answer.bytes, edited: true });
+    return files;
+}
+
+// The files of a section with their bytes, the output files asked for first
+// where an edit has not yet brought them.
+async function filesOf(state) {
+    return outputsOf(state, await outputsNow(state));
+}
+
+function updateDownloads(state) {
+    if (!state.answer.quick) state.outputNames = state.answer.preview.outputs.map((output) => output.name);
+    const names = outputsOf(state).map((file) => file.name);
+    if (state.downloadNames === names.join('\n')) return;
+    state.downloadNames = names.join('\n');
+    const hadFocus = state.parts.downloads.contains(document.activeElement);
+    state.parts.downloads.replaceChildren(...names.map((name) => downloadButton(name, async () => {
+        const file = (await filesOf(state)).find((f) => f.name === name);
+        if (file && file.edited) {
+            state.saved = true;
+            updateOverview();
+        }
+        return file && file.bytes;
+    })));
+    if (hadFocus) (state.parts.downloads.querySelector('button') || state.heading).focus();
 }
 
 function downloadButton(name, bytes) {
-    return element('button', {type: 'button', class: 'download', onclick: () => save(name, bytes)}, `Download ${name}`);
+    return element('button', { type: 'button', class: 'download',
+        onclick: async () => save(name, typeof bytes === 'function' ? await bytes() : bytes) }, `Download ${name}`);
 }
 
 // Hands the bytes to the browser as a download; nothing leaves the computer.
 function save(name, bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
-    const link = element('a', {href: url, download: name});
+    if (!bytes) return;
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const link = element('a', { href: url, download: name });
     document.body.append(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-function texts(state) {
-    const parts = [];
+function updateTexts(state) {
     const conversion = state.conversion;
-    if (conversion) {
-        parts.push(element('figure', {},
-            element('figcaption', {text: `tonemill ${state.name}`}),
-            element('pre', {'aria-label': 'tonemill output', tabindex: '0', text: conversion.console})));
-        if (conversion.arrayBytes) {
-            parts.push(element('figure', {},
-                element('figcaption', {text: conversion.arrayFileName}),
-                element('pre', {'aria-label': `array file ${conversion.arrayFileName}`, tabindex: '0',
-                    text: new TextDecoder().decode(conversion.arrayBytes)})));
-        }
+    const failed = Boolean(state.answer.message);
+    if (!conversion) return;
+    if (!state.consoleText) {
+        state.consoleText = element('pre', { 'aria-label': 'tonemill output', tabindex: '0' });
+        state.arrayText = element('pre', { tabindex: '0' });
+        state.arrayCaption = element('figcaption');
+        const copy = element('button', { type: 'button', class: 'copy', text: 'Copy array text',
+            onclick: () => copyText(state, state.arrayText.textContent) });
+        state.arrayFigure = element('figure', {}, element('div', { class: 'caption-line' }, state.arrayCaption, copy), state.arrayText);
+        state.consoleFigure = element('figure', {}, element('figcaption', { text: `tonemill ${state.name}` }), state.consoleText);
     }
-    return parts;
+    setText(state.consoleText, conversion.console);
+    if (conversion.arrayBytes) {
+        setText(state.arrayCaption, conversion.arrayFileName);
+        state.arrayText.setAttribute('aria-label', `array file ${conversion.arrayFileName}`);
+        setText(state.arrayText, conversion.arrayText);
+    }
+    // What tonemill printed for a file it refused goes with the programs'
+    // words under the one message.
+    const place = failed ? state.parts.messages.querySelector('details') : state.parts.texts;
+    const wanted = conversion.arrayBytes ? [state.consoleFigure, state.arrayFigure] : [state.consoleFigure];
+    if (place && (wanted.some((figure) => figure.parentNode !== place) || place.querySelectorAll(':scope > figure').length !== wanted.length)) {
+        for (const figure of place.querySelectorAll(':scope > figure')) figure.remove();
+        place.append(...wanted);
+    }
+}
+
+async function copyText(state, text) {
+    try {
+        await navigator.clipboard.writeText(text);
+        statusLine.textContent = `The array text of ${state.name} is on the clipboard.`;
+    } catch {
+        // Where the clipboard is closed to the page, the text is selected
+        // for the keyboard's copy.
+        const range = document.createRange();
+        range.selectNodeContents(state.arrayText);
+        getSelection().removeAllRanges();
+        getSelection().addRange(range);
+        statusLine.textContent = 'The clipboard is closed to this page: the array text is selected, copy it with the keyboard.';
+    }
 }
 
 function colourChip(colour) {
-    return element('span', {class: 'chip', style: `background: rgb(${colour.join(',')})`, 'aria-hidden': 'true'});
+    return element('span', { class: 'chip', style: `background: rgb(${colour.map(clampComponent).join(',')})`, 'aria-hidden': 'true' });
 }
 
 // The preview's table: for an array file, which holds entries and no
 // colours, its columns are index, entry and encoded, as the CLI prints them.
-function table(state) {
-    const editable = state.preview.kind === 'palette';
-    const titles = editable ? ['index', 'colour', 'entry', 'encoded', 'dE00', 'keep'] : ['index', 'entry', 'encoded'];
-    const head = element('tr', {}, ...titles.map((title) => element('th', {scope: 'col', text: title})));
-    const body = element('tbody', {}, ...state.preview.rows.map((row) => {
+// A long table is folded; its rows change one by one as the answers do.
+function updateTable(state) {
+    const rows = state.preview.rows;
+    if (rows.length === 0) {
+        state.parts.table.replaceChildren();
+        state.tableRows = null;
+        return;
+    }
+    const editable = Boolean(state.colours);
+    if (!state.tableRows || state.tableRows.length !== rows.length) {
+        const titles = editable ? ['index', 'colour', 'entry', 'encoded', 'dE00', 'keep'] : ['index', 'entry', 'encoded'];
+        const head = element('tr', {}, ...titles.map((title) => element('th', { scope: 'col', text: title })));
+        state.tableRows = rows.map((row) => element('tr'));
+        state.rowKeys = rows.map(() => '');
+        state.keepBoxes = editable ? rows.map((row) => element('input', { type: 'checkbox',
+            'aria-label': `Keep colour ${row.index}`, tabindex: row.index === 0 ? '0' : '-1',
+            onchange: (event) => setKept(state, row.index, event.target.checked) })) : null;
+        const body = element('tbody', {}, ...state.tableRows);
+        if (editable) body.addEventListener('keydown', (event) => roveKeepBoxes(state, event));
+        const table = element('table', {}, element('caption', { text: `Colours of ${state.name}` }), element('thead', {}, head), body);
+        const wrap = scroller(element('div', { class: 'table-wrap' }, table), editable ? null : `table of ${state.name}`);
+        if (rows.length > foldAfterRows) {
+            state.parts.table.replaceChildren(element('details', { class: 'table-fold' },
+                element('summary', { text: `Table of all ${rows.length} ${editable ? 'colours' : 'entries'}` }), wrap));
+        } else {
+            state.parts.table.replaceChildren(wrap);
+        }
+    }
+    rows.forEach((row, i) => {
+        const key = [row.colour, row.entry, row.encoded, row.difference, row.merged].join('|');
+        if (state.rowKeys[i] === key) return;
+        state.rowKeys[i] = key;
+        const tr = state.tableRows[i];
         const cells = editable ? [
-            element('td', {text: String(row.index)}),
+            element('td', { text: String(row.index) }),
             element('td', {}, colourChip(row.colour), row.colour.join(' ')),
-            element('td', {class: 'entry', text: row.entry}),
+            element('td', { class: 'entry', text: row.entry }),
             element('td', {}, colourChip(row.encoded), row.encoded.join(' ')),
-            element('td', {class: 'difference', text: row.difference}),
+            element('td', { class: 'difference', text: row.difference }),
         ] : [
-            element('td', {text: String(row.index)}),
-            element('td', {class: 'entry', text: row.entry}),
+            element('td', { text: String(row.index) }),
+            element('td', { class: 'entry', text: row.entry }),
             element('td', {}, colourChip(row.encoded), row.encoded.join(' ')),
         ];
         if (editable) {
-            cells.push(element('td', {}, element('input', {type: 'checkbox', 'aria-label': `Keep colour ${row.index}`,
-                checked: state.keep.has(row.index),
-                onchange: (event) => {
-                    if (event.target.checked) state.keep.add(row.index);
-                    else state.keep.delete(row.index);
-                }})));
+            const box = state.keepBoxes[i];
+            box.checked = state.keep.has(row.index);
+            cells.push(element('td', { class: 'keep' }, box));
         }
-        return element('tr', {class: row.merged ? 'merged' : null, title: row.merged ? 'merged with another colour' : null}, ...cells);
-    }));
-    return element('table', {}, element('caption', {text: `Colours of ${state.name}`}), element('thead', {}, head), body);
+        const hadFocus = tr.contains(document.activeElement) ? document.activeElement : null;
+        tr.replaceChildren(...cells);
+        if (hadFocus) hadFocus.focus();
+        tr.className = row.merged ? 'merged' : '';
+        if (row.merged) tr.title = `merged with ${row.mergedWith.join(', ')}`;
+        else tr.removeAttribute('title');
+    });
+}
+
+// The Keep boxes are one tab stop; the arrow keys move between them.
+function roveKeepBoxes(state, event) {
+    const boxes = state.keepBoxes;
+    const from = boxes.indexOf(document.activeElement);
+    if (from < 0) return;
+    const steps = { ArrowUp: -1, ArrowDown: 1, ArrowLeft: -1, ArrowRight: 1 };
+    let to = from + (steps[event.key] ?? 0);
+    if (event.key === 'Home') to = 0;
+    if (event.key === 'End') to = boxes.length - 1;
+    if (to === from || to < 0 || to >= boxes.length) return;
+    event.preventDefault();
+    boxes[from].tabIndex = -1;
+    boxes[to].tabIndex = 0;
+    boxes[to].focus();
+}
+
+// A box that scrolls on a narrow screen; one with nothing in it to focus
+// takes the focus itself (label given), so that the keyboard can scroll it.
+function scroller(box, label) {
+    if (label) {
+        box.tabIndex = 0;
+        box.setAttribute('role', 'region');
+        box.setAttribute('aria-label', label);
+    }
+    return box;
 }
 
 function drawPixels(canvas, width, height, rgba) {
@@ -282,175 +683,445 @@ function drawPixels(canvas, width, height, rgba) {
     canvas.getContext('2d').putImageData(pixels, 0, 0);
 }
 
-// The swatch sheet at its own pixels, shown with square pixels at any width;
-// for a palette each cell is a button over the canvas that opens the editor.
+// An image's pixels handed over by the worker, shown without a copy.
+function showBitmap(canvas, bitmap) {
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
+    canvas.getContext('bitmaprenderer').transferFromImageBitmap(bitmap);
+}
+
+// The swatch sheet at its own pixels, shown with square pixels at any width,
+// each cell edged so that white shows on white and black on black; for a
+// palette each cell is a button over the canvas that opens the editor.
 function buildSheet(state) {
-    const {sheet, rows} = state.preview;
-    if (!sheet) return;
-    const canvas = element('canvas', {width: sheet.width, height: sheet.height, class: 'pixels',
-        role: 'img', 'aria-label': `swatch sheet of ${state.name}: each cell the colour above, the encoded colour below`});
+    const { sheet, rows } = state.preview;
+    const canvas = element('canvas', { width: sheet.width, height: sheet.height, class: 'pixels', role: 'img',
+        'aria-label': `swatch sheet of ${state.name}` });
     const columns = sheet.width / cellSize;
-    const frame = element('div', {class: 'sheet', style: `--columns: ${columns}; --rows: ${sheet.height / cellSize};` +
-        `max-width: ${sheet.width * 1.5}px; aspect-ratio: ${sheet.width} / ${sheet.height}`}, canvas);
+    const frame = element('div', { class: 'sheet', style: `--columns: ${columns}; --rows: ${sheet.height / cellSize};` +
+        `max-width: ${sheet.width * 1.5}px; aspect-ratio: ${sheet.width} / ${sheet.height}` }, canvas);
     state.sheetCanvas = canvas;
-    if (state.preview.kind === 'palette') {
-        state.cellButtons = rows.map((row) => element('button', {type: 'button', class: 'cell',
-            'aria-label': `colour ${row.index}`, onclick: () => openEditor(state, row.index)}));
+    const editable = Boolean(state.colours);
+    if (editable) {
+        state.cellMarks = rows.map((row) => element('button', { type: 'button', class: 'cell', 'aria-label': cellName(row, true),
+            onclick: () => openEditor(state, row.index) }));
         // One tab stop for the whole sheet, the arrow keys moving between
         // cells, so that 256 cells do not stand between the keyboard and the
         // controls after them.
-        state.cellButtons.forEach((button, i) => { button.tabIndex = i === 0 ? 0 : -1; });
-        const cells = element('div', {class: 'cells', role: 'group', 'aria-label': `colours of ${state.name}`});
-        cells.append(...state.cellButtons);
+        state.cellMarks.forEach((button, i) => { button.tabIndex = i === 0 ? 0 : -1; });
+    } else {
+        state.cellMarks = rows.map((row) => element('span', { class: 'cell', role: 'img', 'aria-label': cellName(row, false) }));
+    }
+    const cells = element('div', { class: 'cells', role: 'group', 'aria-label': `${editable ? 'colours' : 'entries'} of ${state.name}` },
+        ...state.cellMarks);
+    if (editable) {
         cells.addEventListener('keydown', (event) => {
-            const from = state.cellButtons.indexOf(document.activeElement);
-            const steps = {ArrowLeft: -1, ArrowRight: 1, ArrowUp: -columns, ArrowDown: columns};
+            const from = state.cellMarks.indexOf(document.activeElement);
+            const steps = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -columns, ArrowDown: columns };
             let to = from + (steps[event.key] ?? 0);
             if (event.key === 'Home') to = 0;
-            if (event.key === 'End') to = state.cellButtons.length - 1;
-            if (from < 0 || to === from || to < 0 || to >= state.cellButtons.length) return;
+            if (event.key === 'End') to = state.cellMarks.length - 1;
+            if (from < 0 || to === from || to < 0 || to >= state.cellMarks.length) return;
             event.preventDefault();
-            state.cellButtons[from].tabIndex = -1;
-            state.cellButtons[to].tabIndex = 0;
-            state.cellButtons[to].focus();
+            state.cellMarks[from].tabIndex = -1;
+            state.cellMarks[to].tabIndex = 0;
+            state.cellMarks[to].focus();
         });
-        frame.append(cells);
     }
-    state.editor = element('div', {class: 'editor-place'});
-    state.parts.view.append(element('figure', {class: 'sheet-figure'}, frame), state.editor);
+    frame.append(cells);
+    const legend = editable ?
+        'Top half of each cell: your colour. Bottom half: the colour the console shows. Choose a cell to edit its colour.' :
+        'Each cell: the colour the console shows for that entry.';
+    state.editor = element('div', { class: 'editor-place' });
+    state.parts.view.append(element('figure', { class: 'sheet-figure' },
+        scroller(element('div', { class: 'sheet-scroll' }, frame), editable ? null : `swatch sheet of ${state.name}`),
+        element('figcaption', { class: 'legend', text: legend })), state.editor);
+}
+
+function clampComponent(c) {
+    return Math.min(255, Math.max(0, c));
+}
+
+// The colour picker's and hex field's #rrggbb; a colour read outside 0..255
+// shows its nearest.
+function hexOf(colour) {
+    return '#' + colour.map((c) => clampComponent(c).toString(16).padStart(2, '0')).join('');
+}
+
+// A field's text as a component: a whole number from 0 to 255, written in
+// digits, or null.
+function componentOf(text) {
+    const trimmed = text.trim();
+    if (!/^\d{1,3}$/.test(trimmed)) return null;
+    const value = Number(trimmed);
+    return value <= 255 ? value : null;
+}
+
+function colourOfHex(text) {
+    const match = /^#?([0-9a-f]{6})$/i.exec(text.trim());
+    if (!match) return null;
+    return [0, 2, 4].map((at) => parseInt(match[1].slice(at, at + 2), 16));
 }
 
 function openEditor(state, index) {
+    if (state.editing !== null && state.cellMarks[state.editing]) state.cellMarks[state.editing].removeAttribute('aria-current');
     state.editing = index;
     state.gesture = false;
-    const field = (label) => element('input', {type: 'number', min: '0', max: '255', step: '1', inputmode: 'numeric',
-        'aria-label': label});
-    const picker = element('input', {type: 'color'});
+    state.cellMarks[index].setAttribute('aria-current', 'true');
+    const id = `${state.id}-edit`;
+    const note = element('p', { id: `${id}-note`, class: 'field-note', 'aria-live': 'polite' });
+    const field = (label, name) => element('input', { type: 'text', inputmode: 'numeric', autocomplete: 'off',
+        spellcheck: 'false', 'aria-label': label, 'data-name': name, size: '4', 'aria-describedby': note.id });
+    const picker = element('input', { type: 'color', 'aria-label': 'colour' });
+    const hex = element('input', { type: 'text', autocomplete: 'off', spellcheck: 'false', 'aria-label': 'hex',
+        size: '8', 'aria-describedby': note.id });
     const red = field('red'), green = field('green'), blue = field('blue');
-    state.editorFields = {picker, red, green, blue};
+    const info = element('p', { class: 'editor-info', 'aria-live': 'polite' });
+    const range = element('p', { class: 'out-of-range' });
+    state.editorFields = { picker, hex, red, green, blue, note, info, range };
+
     const change = (colour) => {
         // One undo step per gesture: typing 255 or dragging the picker is one change.
         if (!state.gesture) pushHistory(state);
         state.gesture = true;
         const colours = state.colours.map((c) => c.slice());
         colours[index] = colour;
-        applyColours(state, colours);
+        changeColours(state, colours);
+        state.undoButton.disabled = false;
+        fillEditor(state, document.activeElement);
     };
-    const fromFields = () => {
-        if (![red, green, blue].every((input) => input.value !== '' && input.checkValidity())) return;
-        change([red, green, blue].map((input) => input.valueAsNumber));
-        picker.value = hexOf(state.colours[index]);
+    const invalid = (input, text) => {
+        input.setAttribute('aria-invalid', 'true');
+        note.textContent = text;
     };
-    const fromPicker = () => {
-        const hex = picker.value;
-        const colour = [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16));
+    const valid = (input) => {
+        input.removeAttribute('aria-invalid');
+        if (![hex, red, green, blue].some((other) => other.getAttribute('aria-invalid'))) note.textContent = '';
+    };
+    const fromFields = (input) => {
+        const value = componentOf(input.value);
+        if (value === null) { invalid(input, `${input.getAttribute('aria-label')}: a whole number from 0 to 255`); return; }
+        valid(input);
+        const colour = state.colours[index].map(clampComponent);
+        colour[[red, green, blue].indexOf(input)] = value;
         change(colour);
-        [red.value, green.value, blue.value] = colour.map(String);
     };
-    for (const input of [red, green, blue]) {
-        input.addEventListener('input', fromFields);
+    const fromHex = () => {
+        const colour = colourOfHex(hex.value);
+        if (colour === null) { invalid(hex, 'hex: # and six digits 0-9 or A-F, such as #FF8800'); return; }
+        valid(hex);
+        change(colour);
+    };
+    // Leaving a field, or Escape, puts back the value in force.
+    const restore = (input) => {
+        valid(input);
+        fillEditor(state, null);
+        state.gesture = false;
+    };
+    for (const input of [hex, red, green, blue]) {
+        input.addEventListener('input', () => (input === hex ? fromHex() : fromFields(input)));
         input.addEventListener('change', () => { state.gesture = false; });
+        input.addEventListener('blur', () => restore(input));
+        // Selected on focus, by keyboard or pointer: the click that gave the
+        // focus would otherwise put the caret in the text and keep it.
+        let focusedNow = false;
+        input.addEventListener('focus', () => { input.select(); focusedNow = true; });
+        input.addEventListener('mouseup', (event) => { if (focusedNow) event.preventDefault(); focusedNow = false; });
+        input.addEventListener('keydown', () => { focusedNow = false; });
+        input.addEventListener('keydown', (event) => {
+            if (event.key === 'Escape' && input.getAttribute('aria-invalid')) {
+                event.preventDefault();
+                restore(input);
+                input.select();
+            }
+        });
     }
-    picker.addEventListener('input', fromPicker);
+    picker.addEventListener('input', () => change(colourOfHex(picker.value)));
     picker.addEventListener('change', () => { state.gesture = false; });
-    const labelled = (text, input) => element('label', {}, element('span', {text}), input);
-    const close = element('button', {type: 'button', text: 'Done', onclick: () => {
+    const labelled = (text, input) => element('label', {}, element('span', { text }), input);
+    const close = element('button', { type: 'button', text: 'Done', onclick: () => {
+        state.cellMarks[index].removeAttribute('aria-current');
         state.editing = null;
         state.editor.replaceChildren();
-        state.cellButtons[index].focus();
-    }});
-    state.editor.replaceChildren(element('fieldset', {class: 'editor'},
-        element('legend', {text: `Edit colour ${index}`}),
-        labelled('colour', picker), labelled('red', red), labelled('green', green), labelled('blue', blue), close));
-    fillEditor(state);
+        state.cellMarks[index].focus();
+    } });
+    state.editor.replaceChildren(element('fieldset', { class: 'editor' },
+        element('legend', { text: `Edit colour ${index}` }),
+        element('div', { class: 'editor-fields' },
+            labelled('colour', picker), labelled('hex', hex), labelled('red', red), labelled('green', green), labelled('blue', blue)),
+        note, range, info, close));
+    fillEditor(state, null);
+    updateEditorInfo(state);
     red.focus();
 }
 
-function fillEditor(state) {
-    const {picker, red, green, blue} = state.editorFields;
+// Puts the colour in force into the editor's fields, except the one being
+// typed in.
+function fillEditor(state, typing) {
+    const { picker, hex, red, green, blue, range } = state.editorFields;
     const colour = state.colours[state.editing];
-    [red.value, green.value, blue.value] = colour.map(String);
+    [red, green, blue].forEach((input, i) => {
+        if (input !== typing) {
+            input.value = String(colour[i]);
+            input.removeAttribute('aria-invalid');
+        }
+    });
+    if (hex !== typing) {
+        hex.value = hexOf(colour).toUpperCase();
+        hex.removeAttribute('aria-invalid');
+    }
     picker.value = hexOf(colour);
+    const outside = colour.some((c) => c < 0 || c > 255);
+    setText(range, outside ? `Read as ${colour.join(' ')}, outside 0 to 255: tonemill takes these numbers as they are ` +
+        'and clamps the luma and chroma they give. Any change here makes the colour one from 0 to 255.' : '');
+    range.hidden = !outside;
 }
 
-// The colour picker's #rrggbb; a colour read outside 0..255 shows its nearest.
-function hexOf(colour) {
-    return '#' + colour.map((c) => Math.min(255, Math.max(0, c)).toString(16).padStart(2, '0')).join('');
+// The entry, the encoded colour and dE00 of the colour being edited, as the
+// latest answer gives them.
+function updateEditorInfo(state) {
+    const { info } = state.editorFields;
+    const row = state.preview.rows[state.editing];
+    if (!row) return;
+    const text = `entry ${row.entry}, console shows ${row.encoded.join(' ')}, dE00 ${row.difference}`;
+    if (info.dataset.text === text) return;
+    info.dataset.text = text;
+    info.replaceChildren('Entry ', element('strong', { text: row.entry }), ', console shows ', colourChip(row.encoded),
+        row.encoded.join(' '), ', dE00 ', element('strong', { text: row.difference }));
 }
 
 function buildTools(state) {
-    state.undoButton = element('button', {type: 'button', text: 'Undo', onclick: () => undo(state)});
-    const tools = [state.undoButton];
-    if (typeof state.M.fit === 'function') {
-        tools.push(element('button', {type: 'button', text: 'Fit', onclick: () => runFit(state)}));
-    }
-    state.parts.tools.replaceChildren(...tools);
+    state.undoButton = element('button', { type: 'button', text: 'Undo', disabled: true, onclick: () => undo(state) });
+    state.fitButton = element('button', { type: 'button', text: 'Fit', onclick: () => runFit(state) });
+    const count = state.preview.rows.length;
+    const note = element('span', { id: `${state.id}-keep-note`, class: 'field-note', 'aria-live': 'polite' });
+    state.keepField = element('input', { type: 'text', id: `${state.id}-keep`, autocomplete: 'off', spellcheck: 'false',
+        placeholder: '0,16,32-35', size: '14', 'aria-describedby': note.id });
+    state.keepNote = note;
+    state.keepText = '';
+    const field = state.keepField;
+    field.addEventListener('input', async () => {
+        const text = field.value;
+        const keep = await tonemill.call('keepList', [text, count]);
+        if (field.value !== text) return;  // typed on meanwhile
+        if (keep.error) {
+            field.setAttribute('aria-invalid', 'true');
+            note.textContent = keep.error;
+            return;
+        }
+        field.removeAttribute('aria-invalid');
+        note.textContent = '';
+        state.keepText = keep.text;
+        setKeep(state, new Set(keep.indices));
+    });
+    const restore = () => {
+        if (!field.getAttribute('aria-invalid')) return;
+        field.value = state.keepText;
+        field.removeAttribute('aria-invalid');
+        note.textContent = '';
+    };
+    field.addEventListener('blur', restore);
+    field.addEventListener('keydown', (event) => {
+        if (event.key === 'Escape' && field.getAttribute('aria-invalid')) { event.preventDefault(); restore(); }
+    });
+    state.parts.tools.replaceChildren(state.undoButton,
+        element('span', { class: 'keep-list' }, element('label', { for: field.id, text: 'Keep' }), field, note),
+        state.fitButton);
+}
+
+function setKept(state, index, kept) {
+    const keep = new Set(state.keep);
+    if (kept) keep.add(index); else keep.delete(index);
+    setKeep(state, keep);
+    // The Keep field shows the list the boxes now make, written short by the
+    // module.
+    const text = [...keep].sort((a, b) => a - b).join(',');
+    tonemill.call('keepList', [text, state.preview.rows.length]).then((answer) => {
+        if (answer.error || document.activeElement === state.keepField) return;
+        state.keepText = answer.text;
+        state.keepField.value = answer.text;
+    });
+}
+
+function setKeep(state, keep) {
+    const same = keep.size === state.keep.size && [...keep].every((index) => state.keep.has(index));
+    state.keep = keep;
+    if (state.keepBoxes) state.keepBoxes.forEach((box, i) => { box.checked = keep.has(i); });
+    if (!same && state.fitted) markFitStale(state, 'what is kept has changed since');
+}
+
+// A fit shown for other kept colours or another palette is out of date: it
+// says so, and cannot be applied until Fit runs again.
+function markFitStale(state, why) {
+    if (!state.fitted || state.fitted.stale) return;
+    state.fitted.stale = true;
+    if (state.fitApply) state.fitApply.disabled = true;
+    if (state.fitStale) state.fitStale.textContent = `Out of date: ${why}. Fit again to apply it.`;
+    if (state.fitStale) state.fitStale.hidden = false;
 }
 
 // Fits the palette as it stands, the kept colours kept, and shows the sheet
-// before and after side by side until it is applied or undone.
-function runFit(state) {
+// before and after side by side until it is applied or discarded.
+async function runFit(state) {
+    // Fit stays enabled while it works (a button disabled under the focus
+    // would drop the focus to the page's body); a second press waits.
+    if (state.fitting) return;
+    state.fitting = true;
     const keep = [...state.keep].sort((a, b) => a - b);
-    const fit = state.M.fit(state.name, state.bytes, keep);
-    const after = fit.error ? null : state.M.preview(state.name, fit.outputs[0].bytes, cellSize);
-    state.fitted = {fit, after, keep};
+    state.parts.fit.replaceChildren(element('p', { class: 'wait', text: 'Fitting…' }));
+    let answer;
+    try {
+        answer = await tonemill.call('fit', [state.name, state.bytes, keep, cellSize], [], `Fitting ${state.name}`);
+    } catch (failure) {
+        state.fitting = false;
+        state.parts.fit.replaceChildren(element('p', { class: 'wait',
+            text: failure instanceof Cancelled ? 'Fit cancelled.' : `The fit failed: ${failure.message}` }));
+        return;
+    }
+    state.fitting = false;
+    if (!state.section.isConnected) return;
+    state.fitted = { ...answer, keep, stale: false };
     state.parts.fit.replaceChildren(...fitView(state));
     state.parts.fit.querySelector('h3').focus();
 }
 
 function fitView(state) {
-    const {fit, after, keep} = state.fitted;
-    const heading = element('h3', {tabindex: '-1', text: keep.length ?
-        `Fit, colours ${keep.join(', ')} kept` : 'Fit'});
-    if (fit.error) {
-        return [heading, element('div', {class: 'error'}, element('p', {text: `tonemill-preview: ${fit.error}`}))];
-    }
-    const figure = (caption, sheet) => {
-        const canvas = element('canvas', {class: 'pixels', role: 'img', 'aria-label': `${caption}: swatch sheet`});
-        drawPixels(canvas, sheet.width, sheet.height, sheet.rgba);
-        return element('figure', {}, element('figcaption', {text: caption}),
-            element('div', {class: 'sheet', style: `max-width: ${sheet.width}px; aspect-ratio: ${sheet.width} / ${sheet.height}`}, canvas));
-    };
-    const apply = element('button', {type: 'button', text: 'Apply', onclick: () => {
-        pushHistory(state);
-        state.gesture = false;
-        applyColours(state, fit.rows.map((row) => row.fitted.slice()));
-        if (state.editing !== null) fillEditor(state);
-        state.undoButton.focus();
-    }});
-    // Named apart from the section's Undo, which takes back edits.
-    const discard = element('button', {type: 'button', text: 'Undo', 'aria-label': 'Undo fit', onclick: () => {
+    const { fit, sheet, keep, message } = state.fitted;
+    const heading = element('h3', { tabindex: '-1', text: keep.length ? `Fit, colours ${keep.join(', ')} kept` : 'Fit' });
+    const discard = element('button', { type: 'button', text: 'Discard', onclick: () => {
         state.fitted = null;
         state.parts.fit.replaceChildren();
+        state.fitButton.focus();
+    } });
+    if (fit.error) {
+        return [heading, element('div', { class: 'error' }, element('p', { text: message })),
+            element('div', { class: 'tools' }, discard)];
+    }
+    const figure = (caption, sheet) => {
+        const canvas = element('canvas', { class: 'pixels', role: 'img', 'aria-label': `${caption}: swatch sheet` });
+        drawPixels(canvas, sheet.width, sheet.height, sheet.rgba);
+        return element('figure', {}, element('figcaption', { text: caption }),
+            element('div', { class: 'sheet', style: `max-width: ${sheet.width}px; aspect-ratio: ${sheet.width} / ${sheet.height}` }, canvas));
+    };
+    state.fitApply = element('button', { type: 'button', text: 'Apply', onclick: () => {
+        pushHistory(state);
+        state.gesture = false;
+        changeColours(state, fit.rows.map((row) => row.fitted.slice()));
+        state.fitted = null;
+        state.parts.fit.replaceChildren();
+        if (state.editing !== null) fillEditor(state, null);
+        state.undoButton.disabled = false;
         state.undoButton.focus();
-    }});
-    return [heading,
-        element('div', {class: 'side-by-side'}, figure('before', state.preview.sheet), figure('after', after.sheet)),
-        element('p', {class: 'summary-line', text: fit.summary}),
-        element('pre', {'aria-label': 'fit report', tabindex: '0', text: fit.report}),
-        element('div', {class: 'tools'}, apply, discard,
-            ...fit.outputs.map((output) => downloadButton(output.name, output.bytes)))];
+    } });
+    state.fitStale = element('p', { class: 'stale', role: 'status', hidden: true });
+    const titles = ['index', 'colour', 'fitted', 'entry', 'dE00 before', 'dE00 after'];
+    const report = element('table', { class: 'fit-table' },
+        element('caption', { text: `The fit of ${state.name}, colour by colour` }),
+        element('thead', {}, element('tr', {}, ...titles.map((title) => element('th', { scope: 'col', text: title })))),
+        element('tbody', {}, ...fit.rows.map((row) => element('tr', { class: row.changed ? 'changed' : null },
+            element('td', { text: String(row.index) }),
+            element('td', {}, colourChip(row.colour), row.colour.join(' ')),
+            element('td', {}, colourChip(row.fitted), row.fitted.join(' ')),
+            element('td', { class: 'entry', text: row.entry }),
+            element('td', { text: row.before }),
+            element('td', { text: row.after })))));
+    const wrap = scroller(element('div', { class: 'table-wrap' }, report), `the fit of ${state.name}`);
+    return [heading, state.fitStale,
+        element('div', { class: 'side-by-side' }, figure('before', state.preview.sheet), figure('after', sheet)),
+        element('p', { class: 'legend', text: 'In both, the top half of each cell is the palette\'s colour and the bottom half the console\'s.' }),
+        element('p', { class: 'summary-line', text: fit.summary }),
+        element('div', { class: 'tools' }, state.fitApply, discard,
+            ...fit.outputs.map((output) => downloadButton(output.name, output.bytes))),
+        fit.rows.length > foldAfterRows ? element('details', { class: 'table-fold' },
+            element('summary', { text: `The fit of all ${fit.rows.length} colours` }), wrap) : wrap,
+        element('details', {}, element('summary', { text: 'As tonemill-preview prints it' }),
+            element('pre', { 'aria-label': 'fit report', tabindex: '0', text: fit.report }))];
 }
 
-// The image and its encoded colours side by side, each scaled by the largest
-// whole number that lets both fit the section, so every pixel stays square.
+// The image and its encoded colours: side by side where both fit the section
+// at their own size or larger, else one over the other with a slider between
+// them. Scaled to the section's width by a whole number when smaller, down
+// to it when larger, or by the zoom chosen; pixels stay square and unsmoothed,
+// a checkerboard behind the transparent ones.
 function buildImage(state) {
-    const {width, height} = state.preview.image;
-    state.imageCanvases = ['original', 'encoded'].map((caption) =>
-        element('canvas', {class: 'pixels', width, height, role: 'img', 'aria-label': `${caption} ${state.name}`}));
-    const figures = state.imageCanvases.map((canvas, i) => element('figure', {},
-        element('figcaption', {text: i === 0 ? 'original' : 'encoded'}), element('div', {class: 'image-frame'}, canvas)));
-    const pair = element('div', {class: 'side-by-side images'}, ...figures);
-    state.parts.view.append(pair);
+    const { width, height } = state.preview.image;
+    state.imageCanvases = ['original', 'encoded'].map((caption) => element('canvas', { class: 'pixels image', width, height,
+        'data-width': width, 'data-height': height, role: 'img', 'aria-label': `${caption} ${state.name}` }));
+    const [original, encoded] = state.imageCanvases;
+    // Each frame scrolls when the zoom makes the image wider than it.
+    const frames = state.imageCanvases.map((canvas, i) => scroller(element('div', { class: 'image-frame' }, canvas),
+        `${i === 0 ? 'original' : 'encoded'} image, scrolls when zoomed`));
+    const figures = frames.map((frame, i) => element('figure', { class: 'image-figure' },
+        element('figcaption', { text: i === 0 ? 'original' : 'encoded, as the console shows it' }), frame));
+    const slider = element('input', { type: 'range', min: '0', max: '100', value: '50',
+        'aria-label': 'Before and after: original on the left, encoded on the right' });
+    const overlay = scroller(element('div', { class: 'image-frame overlay' }), 'original and encoded image, scrolls when zoomed');
+    const compare = element('figure', { class: 'image-figure compare', hidden: true },
+        element('figcaption', { text: 'original on the left, encoded on the right' }), overlay, slider);
+    const pair = element('div', { class: 'images' }, ...figures, compare);
+    let zoom = 'fit';
+    const zoomButtons = ['fit', 1, 2, 4, 8].map((level) => element('button', { type: 'button', class: 'zoom',
+        'aria-pressed': String(level === zoom), text: level === 'fit' ? 'Fit' : `${level}×`,
+        'aria-label': level === 'fit' ? 'Zoom to fit' : `Zoom ${level}×`,
+        onclick: (event) => {
+            zoom = level;
+            for (const button of zoomButtons) button.setAttribute('aria-pressed', String(button === event.currentTarget));
+            scale();
+        } }));
+    const zoomGroup = element('div', { class: 'zoom-group', role: 'group', 'aria-label': `Zoom of ${state.name}` }, ...zoomButtons);
+    state.parts.view.append(element('div', { class: 'image-view' }, zoomGroup, pair));
+    const gap = 16;
     const scale = () => {
         const room = pair.clientWidth;
-        const across = room >= 2 * width + 16 ? (room - 16) / 2 : room;
-        const factor = Math.max(1, Math.min(Math.floor(across / width), Math.floor(512 / height) || 1));
-        for (const canvas of state.imageCanvases) {
-            canvas.style.width = `${width * factor}px`;
-            canvas.style.height = `${height * factor}px`;
+        if (room === 0) return;
+        const sideBySide = zoom === 'fit' ? (room - gap) / 2 >= width : (room - gap) / 2 >= width * zoom;
+        let factor = zoom;
+        if (zoom === 'fit') {
+            const across = sideBySide ? (room - gap) / 2 : room;
+            // Up by whole numbers while the image stays within the window's
+            // height; down to the room when larger.
+            const tall = Math.max(256, Math.floor(window.innerHeight * 0.75));
+            factor = across >= width ? Math.max(1, Math.min(Math.floor(across / width), Math.floor(tall / height))) : across / width;
         }
+        const across = Math.max(1, Math.round(width * factor));
+        const down = Math.max(1, Math.round(height * factor));
+        for (const canvas of state.imageCanvases) {
+            canvas.style.width = `${across}px`;
+            canvas.style.height = `${down}px`;
+        }
+        figures.forEach((figure) => { figure.hidden = !sideBySide; });
+        compare.hidden = sideBySide;
+        if (sideBySide) {
+            frames.forEach((frame, i) => { if (state.imageCanvases[i].parentNode !== frame) frame.append(state.imageCanvases[i]); });
+        } else if (original.parentNode !== overlay) {
+            overlay.append(original, encoded);
+        }
+        pair.dataset.layout = sideBySide ? 'side-by-side' : 'slider';
+        reveal();
+        // The pixels at the size shown when smaller than the image's own,
+        // else the image's own, which the page scales up square.
+        showPixels(factor < 1 ? across : width, factor < 1 ? down : height);
     };
+    let shown = '';
+    let asked = 0;
+    const showPixels = async (wantAcross, wantDown) => {
+        const want = `${wantAcross}x${wantDown}`;
+        if (want === shown) return;
+        shown = want;
+        const ask = ++asked;
+        let view = null;
+        try {
+            view = await tonemill.call('view', [state.id, wantAcross, wantDown]);
+        } catch {
+            // Cancelled: what is shown stays, scaled.
+        }
+        if (!view || ask !== asked || !state.section.isConnected) return;
+        showBitmap(original, view.before);
+        showBitmap(encoded, view.after);
+        pair.dataset.shown = want;
+    };
+    const reveal = () => { encoded.style.setProperty('--reveal', `${slider.value}%`); };
+    slider.addEventListener('input', reveal);
     new ResizeObserver(scale).observe(pair);
     scale();
 }
@@ -460,21 +1131,49 @@ openInput.addEventListener('change', () => {
     openInput.value = '';
 });
 
-// Files dropped anywhere on the page.
+// Every file's outputs in one zip, each under a folder named after its input
+// (numbered when two inputs share a name), made in the worker.
+document.getElementById('download-all').addEventListener('click', async () => {
+    const files = [];
+    const folders = new Set();
+    for (const state of sections) {
+        if (!state.preview) continue;
+        let folder = state.name;
+        for (let n = 2; folders.has(folder); n++) folder = `${state.name} (${n})`;
+        folders.add(folder);
+        for (const { name, bytes } of await filesOf(state)) files.push({ path: `${folder}/${name}`, bytes });
+    }
+    if (files.length === 0) {
+        statusLine.textContent = 'No file has anything to download yet.';
+        return;
+    }
+    try {
+        const zip = await tonemill.call('zip', [files], [], 'Making tonemill.zip');
+        save('tonemill.zip', zip);
+        for (const state of sections) state.saved = true;
+        updateOverview();
+    } catch (failure) {
+        statusLine.textContent = failure instanceof Cancelled ? 'Download all cancelled.' : `The zip failed: ${failure.message}`;
+    }
+});
+
+// Files dropped anywhere in the window; the whole window shows that it takes
+// them.
 function carriesFiles(event) {
     return event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files');
 }
+const root = document.documentElement;
 document.addEventListener('dragover', (event) => {
     if (!carriesFiles(event)) return;
     event.preventDefault();
     event.dataTransfer.dropEffect = 'copy';
-    document.body.classList.add('dragging');
+    root.classList.add('dragging');
 });
 document.addEventListener('dragleave', (event) => {
-    if (event.relatedTarget === null) document.body.classList.remove('dragging');
+    if (event.relatedTarget === null) root.classList.remove('dragging');
 });
 document.addEventListener('drop', (event) => {
-    document.body.classList.remove('dragging');
+    root.classList.remove('dragging');
     if (!carriesFiles(event)) return;
     event.preventDefault();
     openFiles(event.dataTransfer.files);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "web/web_calls.hpp"
+#include "web/web_messages.hpp"
 
 using emscripten::val;
 
@@ -72,11 +73,8 @@ val convert(const std::string& file_name, const val& bytes) {
     return result;
 }
 
-// preview(fileName, bytes, cell) -> { kind, error, report, summary, merges,
-// rows, sheet, image, outputs }: what `tonemill-preview --cell CELL fileName`
-// prints and writes, with the table's cells and the pixels to show.
-val preview(const std::string& file_name, const val& bytes, int cell) {
-    const WebPreview preview = web_preview(file_name, bytes_of(bytes), cell);
+// A preview as the page takes it; see preview() for its fields.
+val preview_value(const WebPreview& preview) {
     val result = val::object();
     result.set("kind", preview.kind);
     result.set("error", preview.error);
@@ -94,6 +92,9 @@ val preview(const std::string& file_name, const val& bytes, int cell) {
         item.set("encoded", colour_value(row.encoded));
         item.set("difference", row.difference);
         item.set("merged", row.merged);
+        val merged_with = val::array();
+        for (const std::int32_t other : row.merged_with) merged_with.call<void>("push", other);
+        item.set("mergedWith", merged_with);
         rows.call<void>("push", item);
     }
     result.set("rows", rows);
@@ -118,6 +119,31 @@ val preview(const std::string& file_name, const val& bytes, int cell) {
     }
     result.set("outputs", outputs_value(preview.outputs));
     return result;
+}
+
+// preview(fileName, bytes, cell) -> { kind, error, report, summary, merges,
+// rows, sheet, image, outputs }: what `tonemill-preview --cell CELL fileName`
+// prints and writes, with the table's cells and the pixels to show; each row
+// { index, colour, entry, encoded, difference, merged, mergedWith }.
+val preview(const std::string& file_name, const val& bytes, int cell) {
+    return preview_value(web_preview(file_name, bytes_of(bytes), cell));
+}
+
+std::vector<Colour> colours_of(const val& colours) {
+    std::vector<Colour> list;
+    const int count = colours.isArray() ? colours["length"].as<int>() : 0;
+    for (int i = 0; i < count; ++i) {
+        const val colour = colours[i];
+        list.push_back({colour[0].as<std::int32_t>(), colour[1].as<std::int32_t>(), colour[2].as<std::int32_t>()});
+    }
+    return list;
+}
+
+// previewColours(fileName, colours, cell) -> the same fields as preview() for
+// a palette of [r, g, b] colours, but no report and no outputs: what an edit
+// changes, quickly.
+val preview_colours(const std::string& file_name, const val& colours, int cell) {
+    return preview_value(web_preview_colours(file_name, colours_of(colours), cell));
 }
 
 // fit(fileName, bytes, keep) -> { error, report, summary, rows, outputs }:
@@ -151,14 +177,34 @@ val fit(const std::string& file_name, const val& bytes, const val& keep) {
 
 // paletteText(colours) -> Uint8Array: a JASC-PAL palette of [r, g, b]
 // colours, written as the preview writes STEM.encoded.pal.
-val palette_text(const val& colours) {
-    std::vector<Colour> list;
-    const int count = colours.isArray() ? colours["length"].as<int>() : 0;
-    for (int i = 0; i < count; ++i) {
-        const val colour = colours[i];
-        list.push_back({colour[0].as<std::int32_t>(), colour[1].as<std::int32_t>(), colour[2].as<std::int32_t>()});
-    }
-    return uint8_array(web_palette_text(list));
+val palette_text(const val& colours) { return uint8_array(web_palette_text(colours_of(colours))); }
+
+// fileMessage(bytes, previewError, closing) -> string: the page's one
+// message for a file the preview or tonemill refused (web_messages.hpp).
+std::string file_message(const val& bytes, const std::string& preview_error, const std::string& closing) {
+    return web_file_message(bytes_of(bytes), preview_error, closing);
+}
+
+// sizeMessage(size) -> string: why a file of size bytes is not read; empty
+// when it is within the limit.
+std::string size_message(double size) {
+    return web_size_message(static_cast<std::uint64_t>(size), web_most_input_bytes());
+}
+
+// grouped(text) -> text with its large numbers grouped by threes.
+std::string grouped(const std::string& text) { return web_grouped(text); }
+
+// keepList(text, count) -> { indices, text, error }: the Keep field read as
+// tonemill-preview reads --keep, for a palette of count colours.
+val keep_list(const std::string& text, int count) {
+    const WebKeep keep = web_keep_list(text, static_cast<std::size_t>(count < 0 ? 0 : count));
+    val indices = val::array();
+    for (const std::int32_t index : keep.indices) indices.call<void>("push", index);
+    val result = val::object();
+    result.set("indices", indices);
+    result.set("text", keep.text);
+    result.set("error", keep.error);
+    return result;
 }
 
 }  // namespace
@@ -167,6 +213,11 @@ EMSCRIPTEN_BINDINGS(tonemill) {
     emscripten::function("limits", &limits);
     emscripten::function("convert", &convert);
     emscripten::function("preview", &preview);
+    emscripten::function("previewColours", &preview_colours);
     emscripten::function("fit", &fit);
     emscripten::function("paletteText", &palette_text);
+    emscripten::function("fileMessage", &file_message);
+    emscripten::function("sizeMessage", &size_message);
+    emscripten::function("grouped", &grouped);
+    emscripten::function("keepList", &keep_list);
 }

@@ -110,14 +110,18 @@ void show_rows(const std::string& file_name, const std::vector<PreviewRow>& rows
     result.sheet = swatch_sheet(swatch_cells(rows, groups), cell);
     result.has_sheet = true;
 
-    std::vector<bool> merged(rows.size(), false);
+    std::vector<std::vector<std::int32_t>> merged_with(rows.size());
     for (const MergeGroup& group : groups) {
-        for (const std::int32_t index : group.indices) merged[static_cast<std::size_t>(index)] = true;
+        for (const std::int32_t index : group.indices) {
+            for (const std::int32_t other : group.indices) {
+                if (other != index) merged_with[static_cast<std::size_t>(index)].push_back(other);
+            }
+        }
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const PreviewRow& row = rows[i];
         result.rows.push_back({static_cast<std::int32_t>(i), row.given, entry_text(row.entry), row.encoded,
-                               format_difference(row.difference), merged[i]});
+                               format_difference(row.difference), !merged_with[i].empty(), merged_with[i]});
     }
 }
 
@@ -278,6 +282,19 @@ WebPreview web_preview(const std::string& file_name, const std::string& bytes, s
         result.outputs.clear();
         result.has_sheet = false;
         result.has_image = false;
+    }
+    return result;
+}
+
+WebPreview web_preview_colours(const std::string& file_name, const std::vector<Colour>& colours, std::int32_t cell) {
+    WebPreview result;
+    try {
+        if (cell < smallest_cell || cell > largest_cell) return web_preview(file_name, std::string(), cell);
+        result.kind = "palette";
+        show_rows(file_name, rows_of_palette(colours), false, cell, result);
+    } catch (const std::bad_alloc&) {
+        result = WebPreview();
+        result.error = "out of memory";
     }
     return result;
 }

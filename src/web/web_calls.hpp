@@ -30,6 +30,7 @@ struct WebRow {
     Colour encoded;
     std::string difference;  // "0.38"
     bool merged = false;
+    std::vector<std::int32_t> merged_with;  // the other colours of its merge group, ascending
 };
 
 struct WebPreview {
@@ -56,6 +57,12 @@ Conversion web_convert(const std::string& file_name, const std::string& bytes);
 
 // What `tonemill-preview --cell CELL FILE_NAME` prints and writes.
 WebPreview web_preview(const std::string& file_name, const std::string& bytes, std::int32_t cell);
+
+// The summary, merge lines, rows and swatch sheet that web_preview gives for
+// a palette of these colours named file_name, without its report and output
+// files (the PNG's compression is most of a preview's time): what an edit
+// changes on the page, soon enough to follow a drag of the colour picker.
+WebPreview web_preview_colours(const std::string& file_name, const std::vector<Colour>& colours, std::int32_t cell);
 
 struct WebFitRow {
     std::int32_t index = 0;

@@ -1,13 +1,17 @@
-// The page's speed beside the native preview's, run side by side on the same
-// machine (a benchmark, not a test: it prints figures and checks nothing):
-//  - a 256-colour palette, from choosing it to its table and swatch sheet
-//    painted, median of 50 runs, against `tonemill-preview` on the same file;
-//  - a 4096 x 4096 PNG to its encoded image drawn, against the native preview,
-//    and the shares of the module's call and of drawing in the page's time;
+// The page's speed (a benchmark, not a test: it prints figures and checks
+// nothing), in headless Chromium:
+//  - how long the main thread is held: the longest task a `longtask`
+//    PerformanceObserver sees (it sees only tasks over 50 ms) while opening a
+//    4096 x 4096 PNG, opening 100 palettes at once, fitting a crowded
+//    256-colour palette, and dragging the colour picker over harbour.pal;
+//  - from a picker input to the swatch sheet and the table painted on
+//    harbour.pal, median of the runs;
+//  - harbour.pal from dropping it to its table and sheet painted, beside the
+//    native preview on the same file, a run of each in turn so that a busy
+//    spell of the machine slows both alike;
 //  - the page's size, raw and gzipped.
-// A page run and a native run take turns, so that a busy spell of the machine
-// slows both alike.
 //   TONEMILL_PREVIEW=build/tonemill-preview node web/bench/page-bench.mjs [runs]
+//   TONEMILL_PAGE=other/tonemill.html ...   # another build of the page
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -20,8 +24,7 @@ import { pngChunk as chunk, pngSignature } from '../tests/png-bytes.mjs';
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const pagePath = resolve(process.env.TONEMILL_PAGE || join(repo, 'build-web/tonemill.html'));
 const preview = resolve(process.env.TONEMILL_PREVIEW || join(repo, 'build/tonemill-preview'));
-const runs = Number(process.argv[2] || 50);
-const imageRuns = Math.max(3, Math.round(runs / 10));
+const runs = Number(process.argv[2] || 30);
 
 const median = (values) => {
     const sorted = [...values].sort((a, b) => a - b);
@@ -50,12 +53,19 @@ function bigPng(size = 4096) {
         chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
 }
 
-// A folder holding the file, for native runs of tonemill-preview on it.
-function nativeFolder(name, bytes) {
-    const folder = mkdtempSync(join(tmpdir(), 'tonemill-page-bench-'));
-    writeFileSync(join(folder, name), bytes);
-    return folder;
+function palette(colours) {
+    return Buffer.from(['JASC-PAL', '0100', String(colours.length), ...colours.map((c) => c.join(' ')), ''].join('\r\n'));
 }
+
+// 256 colours packed into a small corner of the colour space, most of them
+// sharing an entry with others: the hardest kind of palette to fit.
+const crowded = palette(Array.from({ length: 256 }, (_, i) => [100 + (i & 15), 90 + (i >> 4), 120 + ((i * 7) & 7)]));
+
+// A hundred small palettes.
+const hundred = Array.from({ length: 100 }, (_, i) => ({
+    name: `${i}-sky.pal`,
+    bytes: palette([[i, i, i], [255 - i, 0, 0], ...Array.from({ length: 14 }, (_, j) => [j * 18, i * 2, 90])]),
+}));
 
 // Milliseconds of one native run of tonemill-preview on the file.
 function nativeTime(folder, name) {
@@ -66,83 +76,56 @@ function nativeTime(folder, name) {
     return elapsed;
 }
 
-// The medians of the page's and the native program's times, a run of each in
-// turn.
-async function sideBySide(page, name, bytes, count) {
-    const folder = nativeFolder(name, bytes);
-    try {
-        await page.evaluate(([name, base64]) => {
-            window.benchFile = new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name);
-        }, [name, bytes.toString('base64')]);
-        const pageRuns = [];
-        const nativeMs = [];
-        for (let i = 0; i < count; i++) {
-            pageRuns.push(await pageTime(page));
-            nativeMs.push(nativeTime(folder, name));
-        }
-        return {
-            page: median(pageRuns.map((run) => run.elapsed)),
-            module: median(pageRuns.map((run) => run.module)),
-            draw: median(pageRuns.map((run) => run.draw)),
-            native: median(nativeMs),
-        };
-    } finally {
-        rmSync(folder, { recursive: true, force: true });
-    }
+// Collects every long task of the page from its start on.
+function watchLongTasks() {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+    }).observe({ type: 'longtask', buffered: true });
 }
 
-// Milliseconds from dropping window.benchFile on the page to its section
-// worked out and the next frame painted, and the shares of the module's calls
-// and of drawing in them; the section is closed again after.
-function pageTime(page) {
-    return page.evaluate(async () => {
-        window.shares.module = window.shares.draw = 0;
-        const start = performance.now();
+// The page's helpers for the runs: files put in window.benchFiles, dropped on
+// the page; sections waited for until worked out and painted.
+function pageHelpers() {
+    window.drop = (files) => {
         const transfer = new DataTransfer();
-        transfer.items.add(window.benchFile);
+        for (const file of files) transfer.items.add(file);
         document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-        const section = document.querySelector('#files section:last-child');
-        await new Promise((done) => {
-            if (section.dataset.state) return done();
-            new MutationObserver((_, observer) => { observer.disconnect(); done(); })
-                .observe(section, { attributes: true, attributeFilter: ['data-state'] });
-        });
-        if (section.dataset.state !== 'done') throw new Error(section.textContent);
-        await new Promise((painted) => requestAnimationFrame(() => setTimeout(painted, 0)));
-        const elapsed = performance.now() - start;
-        section.remove();
-        return { elapsed, ...window.shares };
-    });
-}
-
-// Adds up, in window.shares, the time of the module's calls and of drawing
-// pixels on canvases, by wrapping the module the page makes and putImageData.
-function measureShares() {
-    window.shares = { module: 0, draw: 0 };
-    const timed = (call, share) => function (...args) {
+    };
+    window.painted = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+    window.settledSections = async (count, timeout = 600000) => {
         const start = performance.now();
-        try {
-            return call.apply(this, args);
-        } finally {
-            window.shares[share] += performance.now() - start;
+        for (;;) {
+            const all = [...document.querySelectorAll('#files > section')];
+            if (all.length >= count && all.every((s) => /^(done|error)$/.test(s.dataset.state || ''))) return all;
+            if (performance.now() - start > timeout) throw new Error('sections not worked out in time');
+            await new Promise((later) => setTimeout(later, 5));
         }
     };
-    let create;
-    Object.defineProperty(window, 'createTonemill', {
-        configurable: true,
-        set(value) { create = value; },
-        get() {
-            return async (options) => {
-                const M = await create(options);
-                return new Proxy(M, {
-                    get: (target, key) => (typeof target[key] === 'function' ? timed(target[key], 'module') : target[key]),
-                });
-            };
-        },
-    });
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = timed(put, 'draw');
+    // The page's own Close all where it has one (its questions answered yes).
+    window.benchCloseAll = () => {
+        const closeAll = document.getElementById('close-all');
+        if (closeAll) closeAll.click();
+        else for (const s of document.querySelectorAll('#files > section')) s.remove();
+    };
 }
+
+async function fileInPage(page, name, bytes) {
+    await page.evaluate(([name, base64]) => {
+        (window.benchFiles ||= []).push(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+    }, [name, bytes.toString('base64')]);
+}
+
+// The longest task, in ms, that the page ran while work() ran in it.
+async function longestTask(page, work, argument) {
+    await page.evaluate(() => { window.longTasks.length = 0; });
+    await page.evaluate(work, argument);
+    await page.waitForTimeout(100);
+    const tasks = await page.evaluate(() => window.longTasks.slice());
+    return tasks.length ? Math.max(...tasks) : 0;
+}
+
+const say = (ms) => (ms === 0 ? 'none over 50 ms' : `${ms.toFixed(0)} ms`);
 
 const chromiumPath = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 const browser = await chromium.launch({
@@ -152,25 +135,135 @@ const browser = await chromium.launch({
 });
 try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
-    await page.addInitScript(measureShares);
+    page.on('dialog', (dialog) => dialog.accept());
+    await page.addInitScript(watchLongTasks);
+    await page.addInitScript(pageHelpers);
     await page.goto(pathToFileURL(pagePath).href);
     await page.getByRole('status').filter({ hasText: 'Ready.' }).waitFor();
+    console.log(`page: ${pagePath}`);
 
-    const palette = readFileSync(join(repo, 'examples/harbour.pal'));
-    const paletteMs = await sideBySide(page, 'harbour.pal', palette, runs);
-    console.log(`256-colour palette, median of ${runs}: page ${paletteMs.page.toFixed(1)} ms, native tonemill-preview ` +
-        `${paletteMs.native.toFixed(1)} ms, ratio ${(paletteMs.page / paletteMs.native).toFixed(2)}; ` +
-        `of the page's time the module's calls ${paletteMs.module.toFixed(1)} ms, drawing ${paletteMs.draw.toFixed(1)} ms`);
-
+    // The 4096 x 4096 PNG.
     const image = bigPng();
-    const imageMs = await sideBySide(page, 'big.png', image, imageRuns);
-    console.log(`4096 x 4096 PNG (${image.length} bytes), median of ${imageRuns}: page ${imageMs.page.toFixed(0)} ms, ` +
-        `native ${imageMs.native.toFixed(0)} ms, ratio ${(imageMs.page / imageMs.native).toFixed(2)}; ` +
-        `of the page's time the module's call ${imageMs.module.toFixed(0)} ms, drawing both images ` +
-        `${imageMs.draw.toFixed(0)} ms`);
+    await page.evaluate(() => { window.benchFiles = []; });
+    await fileInPage(page, 'big.png', image);
+    const imageLongest = await longestTask(page, async () => {
+        const start = performance.now();
+        window.drop(window.benchFiles);
+        await window.settledSections(1);
+        // A page that shows its images at the size shown marks when they are.
+        const pair = document.querySelector('.images[data-layout]');
+        while (pair && !pair.dataset.shown) await new Promise((later) => setTimeout(later, 5));
+        await window.painted();
+        window.imageMs = performance.now() - start;
+    });
+    const imageMs = await page.evaluate(() => window.imageMs);
+    console.log(`4096 x 4096 PNG (${image.length.toLocaleString('en')} bytes): longest main-thread task ` +
+        `${say(imageLongest)}, opened in ${imageMs.toFixed(0)} ms`);
+    await page.evaluate(() => window.benchCloseAll());
+
+    // 100 palettes at once.
+    await page.evaluate(() => { window.benchFiles = []; });
+    for (const { name, bytes } of hundred) await fileInPage(page, name, bytes);
+    const hundredLongest = await longestTask(page, async () => {
+        window.drop(window.benchFiles);
+        await window.settledSections(100);
+        await window.painted();
+    });
+    console.log(`100 palettes at once: longest main-thread task ${say(hundredLongest)}`);
+    await page.evaluate(() => window.benchCloseAll());
+
+    // A crowded 256-colour palette, fitted.
+    await page.evaluate(() => { window.benchFiles = []; });
+    await fileInPage(page, 'crowded.pal', crowded);
+    await page.evaluate(async () => { window.drop(window.benchFiles); await window.settledSections(1); await window.painted(); });
+    const fitLongest = await longestTask(page, async () => {
+        const section = document.querySelector('#files > section');
+        const fit = [...section.querySelectorAll('button')].find((b) => b.textContent === 'Fit');
+        fit.click();
+        for (;;) {
+            const done = section.querySelector('.fit-result h3');
+            if (done) break;
+            await new Promise((later) => setTimeout(later, 5));
+        }
+        await window.painted();
+    });
+    console.log(`Fit of a crowded 256-colour palette: longest main-thread task ${say(fitLongest)}`);
+    await page.evaluate(() => window.benchCloseAll());
+
+    // harbour.pal: the picker dragged, and each input to its sheet and table
+    // painted.
+    const harbour = readFileSync(join(repo, 'examples/harbour.pal'));
+    await page.evaluate(() => { window.benchFiles = []; });
+    await fileInPage(page, 'harbour.pal', harbour);
+    await page.evaluate(async () => {
+        window.drop(window.benchFiles);
+        await window.settledSections(1);
+        const section = document.querySelector('#files > section');
+        section.querySelectorAll('button.cell')[8].click();
+        for (const fold of section.querySelectorAll('details.table-fold')) fold.open = true;
+        await window.painted();
+    });
+    // A drag: an input a frame for two seconds, the colour moving on each.
+    const dragLongest = await longestTask(page, async () => {
+        const picker = document.querySelector('#files > section input[type=color]');
+        for (let i = 0; i < 120; i++) {
+            picker.value = '#' + [i * 2, 255 - i * 2, 128].map((c) => c.toString(16).padStart(2, '0')).join('');
+            picker.dispatchEvent(new Event('input', { bubbles: true }));
+            await new Promise((frame) => requestAnimationFrame(frame));
+        }
+        await new Promise((later) => setTimeout(later, 500));
+    });
+    console.log(`Dragging the picker over harbour.pal, 120 inputs: longest main-thread task ${say(dragLongest)}`);
+    const latencies = await page.evaluate(async (count) => {
+        const section = document.querySelector('#files > section');
+        const picker = section.querySelector('input[type=color]');
+        const times = [];
+        for (let i = 0; i < count; i++) {
+            const colour = [(i * 37) & 255, (i * 91 + 7) & 255, (i * 53 + 100) & 255];
+            const start = performance.now();
+            picker.value = '#' + colour.map((c) => c.toString(16).padStart(2, '0')).join('');
+            picker.dispatchEvent(new Event('input', { bubbles: true }));
+            const want = colour.join(' ');
+            for (;;) {
+                const cell = section.querySelector('tbody tr:nth-child(9) td:nth-child(2)');
+                if (cell && cell.textContent.trim() === want) break;
+                await new Promise((later) => setTimeout(later, 0));
+            }
+            await window.painted();
+            times.push(performance.now() - start);
+        }
+        return times;
+    }, runs);
+    console.log(`Picker input to the sheet and table painted on harbour.pal, median of ${runs}: ` +
+        `${median(latencies).toFixed(1)} ms (slowest ${Math.max(...latencies).toFixed(1)} ms)`);
+    await page.evaluate(() => window.benchCloseAll());
+
+    // harbour.pal opened, beside the native preview.
+    const folder = mkdtempSync(join(tmpdir(), 'tonemill-page-bench-'));
+    try {
+        writeFileSync(join(folder, 'harbour.pal'), harbour);
+        const pageMs = [];
+        const nativeMs = [];
+        for (let i = 0; i < runs; i++) {
+            pageMs.push(await page.evaluate(async () => {
+                const start = performance.now();
+                window.drop(window.benchFiles);
+                await window.settledSections(1);
+                await window.painted();
+                const elapsed = performance.now() - start;
+                window.benchCloseAll();
+                return elapsed;
+            }));
+            nativeMs.push(nativeTime(folder, 'harbour.pal'));
+        }
+        console.log(`harbour.pal opened, median of ${runs}: page ${median(pageMs).toFixed(1)} ms, native tonemill-preview ` +
+            `${median(nativeMs).toFixed(1)} ms, ratio ${(median(pageMs) / median(nativeMs)).toFixed(2)}`);
+    } finally {
+        rmSync(folder, { recursive: true, force: true });
+    }
 
     const html = readFileSync(pagePath);
-    console.log(`page ${html.length} bytes, gzipped ${zlib.gzipSync(html, { level: 9 }).length} bytes`);
+    console.log(`page ${html.length.toLocaleString('en')} bytes, gzipped ${zlib.gzipSync(html, { level: 9 }).length.toLocaleString('en')} bytes`);
 } finally {
     await browser.close();
 }

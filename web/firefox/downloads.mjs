@@ -58,7 +58,7 @@ try {
     for (const input of inputs) {
         const name = basename(input);
         const state = await page.waitForFunction((name) => {
-            const section = [...document.querySelectorAll('section')].find((s) => s.getAttribute('aria-label') === name);
+            const section = [...document.querySelectorAll('section.file')].find((s) => s.querySelector('h2').textContent === name);
             return section && /^(done|error)$/.test(section.dataset.state || '') && section;
         }, {}, name);
         const expected = native(name, readFileSync(input));

@@ -5,16 +5,16 @@
 import { readFileSync } from 'node:fs';
 import { basename } from 'node:path';
 import {
-    chooseFiles, download, downloadInputs as inputs, expect, native, offered, openPage, pageRows, settled, tableRows,
-    test,
+    chooseFiles, download, downloadInputs as inputs, expect, native, offered, openPage, pageRows, sectionNames, settled,
+    tableRows, test,
 } from './fixtures.mjs';
 
 test('every download and every line of text is the native programs\'', async ({ page, pageURL }) => {
     await openPage(page, pageURL);
     await chooseFiles(page, inputs);
     const names = inputs.map((input) => basename(input));
-    await expect(page.locator('section')).toHaveCount(inputs.length);
-    expect(await page.locator('section').evaluateAll((all) => all.map((s) => s.getAttribute('aria-label')))).toEqual(names);
+    await expect(page.locator('section.file')).toHaveCount(inputs.length);
+    expect(await sectionNames(page)).toEqual(names);
 
     for (const input of inputs) {
         const name = basename(input);

@@ -4,7 +4,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-    chooseFiles, download, expect, native, nativeFits, offered, openPage, pageRows, repo, section, settled,
+    cell, chooseFiles, download, expect, native, nativeFits, offered, openPage, pageRows, repo, section, settled,
     sheetPixel, tableRows, test,
 } from './fixtures.mjs';
 
@@ -34,10 +34,10 @@ test('editing a colour changes its entry, the swatch and every download; Undo re
     const edited = duskColours.map((c) => c.slice());
     edited[3] = [255, 54, 122];
     edited[8] = [0, 255, 0];
-    await region.getByRole('button', { name: 'colour 3', exact: true }).click();
+    await cell(region, 3).click();
     await expect(region.getByLabel('red', { exact: true })).toBeFocused();
     await region.getByLabel('red', { exact: true }).fill('255');
-    await region.getByRole('button', { name: 'colour 8', exact: true }).click();
+    await cell(region, 8).click();
     await region.getByLabel('colour', { exact: true }).fill('#00ff00');
 
     const expected = native('dusk.pal', palette(edited));
@@ -74,10 +74,6 @@ test('Fit with a kept colour, then Download dusk.fitted.pal, Apply and Undo', as
     await openPage(page, pageURL);
     await chooseFiles(page, [join(repo, 'examples/dusk.pal')]);
     const region = await settled(page, 'dusk.pal');
-    // Until the core can fit, the module's fit answers every call with an error.
-    const unfitted = await page.evaluate(async (bytes) =>
-        (await createTonemill()).fit('dusk.pal', new Uint8Array(bytes), []).error, [...dusk]);
-    test.skip(unfitted !== '', `the module does not fit: ${unfitted}`);
     const fit = region.getByRole('button', { name: 'Fit', exact: true });
 
     await region.getByRole('checkbox', { name: 'Keep colour 8', exact: true }).check();

@@ -99,6 +99,17 @@ export function section(page, name) {
     return page.getByRole('region', { name, exact: true });
 }
 
+// The names of the file sections, in their order on the page.
+export function sectionNames(page) {
+    return page.locator('section.file').evaluateAll((all) => all.map((s) => s.querySelector('h2').textContent));
+}
+
+// A swatch cell of a palette's sheet, by its index: its name goes on with the
+// colour and the merges ("colour 3, 52 38 92, merged with 7").
+export function cell(region, index) {
+    return region.getByRole('button', { name: new RegExp(`^colour ${index},`) });
+}
+
 // Waits until a section has been worked out (or refused).
 export async function settled(page, name) {
     const region = section(page, name);

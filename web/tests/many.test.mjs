@@ -4,7 +4,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chooseFiles, expect, openPage, test, tonemillPreview } from './fixtures.mjs';
+import { chooseFiles, expect, openPage, sectionNames, test, tonemillPreview } from './fixtures.mjs';
 
 test('100 palettes at once', async ({ page, pageURL }) => {
     // Sixteen colours each, the first grey level and the second red level
@@ -27,7 +27,6 @@ test('100 palettes at once', async ({ page, pageURL }) => {
     await openPage(page, pageURL);
     await chooseFiles(page, palettes);
     await expect(page.locator('section[data-state="done"]')).toHaveCount(100, { timeout: 60_000 });
-    expect(await page.locator('section').evaluateAll((all) => all.map((s) => s.getAttribute('aria-label'))))
-        .toEqual(palettes.map((p) => p.name));
+    expect(await sectionNames(page)).toEqual(palettes.map((p) => p.name));
     await expect(page.locator('section .summary-line')).toHaveText(summaries);
 });

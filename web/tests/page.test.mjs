@@ -2,7 +2,7 @@
 // narrowest and widest screens, the dark scheme, a section closed, and the
 // screenshot the README shows.
 import { join } from 'node:path';
-import { chooseFiles, expect, openPage, repo, section, settled, test } from './fixtures.mjs';
+import { cell as cellOf, chooseFiles, expect, openPage, repo, section, settled, test } from './fixtures.mjs';
 
 const dusk = join(repo, 'examples/dusk.pal');
 const sprite = join(repo, 'tests/preview/fixtures/sprite.png');
@@ -21,23 +21,33 @@ test('everything is reached and worked by the keyboard, with the focus visible',
     await chooseFiles(page, [dusk]);
     const region = await settled(page, 'dusk.pal');
 
+    // The overview first: the file's link, Download all, Close all.
+    await page.keyboard.press('Tab');
+    await expect(page.getByRole('navigation').getByRole('link', { name: 'dusk.pal' })).toBeFocused();
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    await expect(page.getByRole('button', { name: 'Close all' })).toBeFocused();
     await page.keyboard.press('Tab');
     await expect(region.getByRole('button', { name: 'Close dusk.pal' })).toBeFocused();
     await page.keyboard.press('Tab');
-    const cell = region.getByRole('button', { name: 'colour 0', exact: true });
+    const cell = cellOf(region, 0);
     await expect(cell).toBeFocused();
     await expect(cell).toHaveCSS('outline-style', 'solid');
     // The arrows move between the cells (the sheet is one row: down stays
     // put), End goes to the last; Tab leaves the sheet for the next control
-    // (Undo is disabled), Shift+Tab comes back to the cell last on.
+    // (Undo is disabled: the Keep list, then Fit), Shift+Tab comes back to the
+    // cell last on.
     await page.keyboard.press('ArrowDown');
     await expect(cell).toBeFocused();
     await page.keyboard.press('End');
-    await expect(region.getByRole('button', { name: 'colour 15', exact: true })).toBeFocused();
+    await expect(cellOf(region, 15)).toBeFocused();
+    await page.keyboard.press('Tab');
+    await expect(region.getByLabel('Keep', { exact: true })).toBeFocused();
     await page.keyboard.press('Tab');
     await expect(region.getByRole('button', { name: 'Fit', exact: true })).toBeFocused();
     await page.keyboard.press('Shift+Tab');
-    await expect(region.getByRole('button', { name: 'colour 15', exact: true })).toBeFocused();
+    await page.keyboard.press('Shift+Tab');
+    await expect(cellOf(region, 15)).toBeFocused();
     await page.keyboard.press('Home');
     await expect(cell).toBeFocused();
     // Into the editor by Enter, a new blue typed, Undo reached by Tab.
@@ -75,7 +85,7 @@ for (const [width, height] of [[320, 640], [3840, 2160]]) {
         const factor = image.across / image.width;
         expect(Number.isInteger(factor) && factor >= 1, `scaled by ${factor}`).toBe(true);
         expect(image.down).toBe(image.height * factor);
-        await expect(section(page, 'dusk.pal').getByRole('button', { name: 'colour 15', exact: true })).toBeVisible();
+        await expect(cellOf(section(page, 'dusk.pal'), 15)).toBeVisible();
     });
 }
 
@@ -96,13 +106,19 @@ test('nothing moves while the module loads', async ({ page, pageURL }) => {
     expect(await page.locator('main').boundingBox()).toEqual(before);
 });
 
-test('the README\'s screenshot', async ({ page, pageURL, served }) => {
+test('the README\'s screenshots: a palette being edited, and an image', async ({ page, pageURL, served }) => {
     test.skip(served, 'taken once, from the page on disk');
     await page.setViewportSize({ width: 1100, height: 900 });
     await page.emulateMedia({ colorScheme: 'light' });
     await openPage(page, pageURL);
     await chooseFiles(page, [dusk]);
     const region = await settled(page, 'dusk.pal');
-    await region.getByRole('button', { name: 'colour 8', exact: true }).click();
+    await cellOf(region, 8).click();
+    await page.mouse.move(0, 0);
     await page.screenshot({ path: join(repo, 'docs/tonemill-page.png') });
+
+    await region.getByRole('button', { name: 'Close dusk.pal' }).click();
+    await chooseFiles(page, [sprite]);
+    const image = await settled(page, 'sprite.png');
+    await image.screenshot({ path: join(repo, 'docs/tonemill-image.png') });
 });

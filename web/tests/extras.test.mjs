@@ -1,0 +1,139 @@
+// Taking everything away (Copy array text, Download all as one zip) and the
+// page for every hand and eye: the whole window as the drop target, touch
+// targets of 24 px on a phone, cells named with their colour and merges, the
+// legend under the sheet and dE00 explained.
+import { readFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import zlib from 'node:zlib';
+import { cell, chooseFiles, expect, native, openPage, repo, section, settled, test } from './fixtures.mjs';
+
+const dusk = join(repo, 'examples/dusk.pal');
+const sprite = join(repo, 'tests/preview/fixtures/sprite.png');
+const harbourArray = join(repo, 'examples/harbour.yuv');
+
+// The files of a zip, read from its central directory by hand: { name: bytes }.
+function unzip(zip) {
+    const end = zip.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+    const count = zip.readUInt16LE(end + 10);
+    let at = zip.readUInt32LE(end + 16);
+    const files = {};
+    for (let i = 0; i < count; i++) {
+        expect(zip.readUInt32LE(at)).toBe(0x02014b50);
+        const method = zip.readUInt16LE(at + 10);
+        const crc = zip.readUInt32LE(at + 16);
+        const size = zip.readUInt32LE(at + 20);
+        const nameLength = zip.readUInt16LE(at + 28);
+        const extra = zip.readUInt16LE(at + 30);
+        const comment = zip.readUInt16LE(at + 32);
+        const local = zip.readUInt32LE(at + 42);
+        const name = zip.toString('utf8', at + 46, at + 46 + nameLength);
+        const start = local + 30 + zip.readUInt16LE(local + 26) + zip.readUInt16LE(local + 28);
+        const stored = zip.subarray(start, start + zip.readUInt32LE(at + 24));
+        const bytes = method === 8 ? zlib.inflateRawSync(stored) : Buffer.from(stored);
+        expect(bytes.length).toBe(size);
+        expect(zlib.crc32(bytes)).toBe(crc);
+        files[name] = bytes;
+        at += 46 + nameLength + extra + comment;
+    }
+    return files;
+}
+
+test('Copy array text puts the array file\'s text on the clipboard', async ({ page, pageURL }) => {
+    await page.addInitScript(() => {
+        Object.defineProperty(navigator, 'clipboard', { value: { writeText: async (text) => { window.copied = text; } } });
+    });
+    await openPage(page, pageURL);
+    await chooseFiles(page, [dusk]);
+    const region = await settled(page, 'dusk.pal');
+    await region.getByRole('button', { name: 'Copy array text' }).click();
+    await expect.poll(() => page.evaluate(() => window.copied)).toBe(
+        native('dusk.pal', readFileSync(dusk)).converterFiles['dusk.yuv'].toString('utf8'));
+    await expect(page.getByRole('status')).toHaveText('The array text of dusk.pal is on the clipboard.');
+});
+
+test('Download all: one zip, each file\'s outputs in a folder named after it, two of a name kept apart', async ({ page, pageURL }) => {
+    await openPage(page, pageURL);
+    const edited = Buffer.from(readFileSync(dusk, 'latin1').replace('\r\n0 0 0\r\n', '\r\n9 9 9\r\n'), 'latin1');
+    await chooseFiles(page, [dusk, sprite, harbourArray, { name: 'dusk.pal', buffer: edited }]);
+    for (const state of await page.locator('section.file').all()) {
+        await expect(state).toHaveAttribute('data-state', /^(done|error)$/);
+    }
+    // An edit of the first: its edited palette goes in with the outputs.
+    const first = section(page, 'dusk.pal').first();
+    await cell(first, 1).click();
+    await first.getByLabel('red', { exact: true }).fill('30');
+    await expect(first.locator('tbody tr').nth(1)).toContainText('30 22 56');
+
+    const [saved] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Download all' }).click()]);
+    expect(saved.suggestedFilename()).toBe('tonemill.zip');
+    const files = unzip(readFileSync(await saved.path()));
+
+    const expected = {};
+    const add = (folder, name, bytes) => {
+        const result = native(name, bytes);
+        for (const [file, data] of Object.entries({ ...result.previewFiles, ...(name.endsWith('.pal') ? result.converterFiles : {}) })) {
+            expected[`${folder}/${file}`] = data;
+        }
+    };
+    const duskEdited = Buffer.from(readFileSync(dusk, 'latin1').replace('\r\n29 22 56\r\n', '\r\n30 22 56\r\n'), 'latin1');
+    add('dusk.pal', 'dusk.pal', duskEdited);
+    expected['dusk.pal/dusk.pal'] = duskEdited;
+    add('sprite.png', 'sprite.png', readFileSync(sprite));
+    add('harbour.yuv', 'harbour.yuv', readFileSync(harbourArray));
+    add('dusk.pal (2)', 'dusk.pal', edited);
+    expect(Object.keys(files).sort()).toEqual(Object.keys(expected).sort());
+    for (const [name, bytes] of Object.entries(expected)) expect(files[name].equals(bytes), name).toBe(true);
+    expect(basename(sprite)).toBe('sprite.png');
+});
+
+test('the whole window is the drop target', async ({ page, pageURL }) => {
+    await openPage(page, pageURL);
+    await page.evaluate(() => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File(['x'], 'a.pal'));
+        document.body.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    const overlay = page.locator('.drop-overlay');
+    await expect(overlay).toBeVisible();
+    expect(await overlay.boundingBox()).toEqual({ x: 0, y: 0, width: 1280, height: 900 });
+    await page.evaluate(() => document.body.dispatchEvent(new DragEvent('dragleave', { bubbles: true, relatedTarget: null })));
+    await expect(overlay).toBeHidden();
+});
+
+test('at 320 px every control is at least 24 by 24 px', async ({ page, pageURL }) => {
+    await page.setViewportSize({ width: 320, height: 640 });
+    await openPage(page, pageURL);
+    await chooseFiles(page, [dusk, sprite]);
+    const region = await settled(page, 'dusk.pal');
+    await settled(page, 'sprite.png');
+    await cell(region, 8).click();
+    await region.getByRole('button', { name: 'Fit', exact: true }).click();
+    await expect(region.getByRole('button', { name: 'Discard' })).toBeVisible();
+    const small = await page.evaluate(() => [...document.querySelectorAll('button, input, a, summary, [role=img].cell')]
+        .filter((node) => node.getClientRects().length && !node.closest('[hidden]') && node.id !== 'open-files')
+        .map((node) => ({ node, box: node.getBoundingClientRect() }))
+        .filter(({ box }) => box.width < 24 || box.height < 24)
+        .map(({ node, box }) => `${node.tagName} ${node.getAttribute('aria-label') || node.textContent}: ${box.width.toFixed(1)} x ${box.height.toFixed(1)}`));
+    expect(small).toEqual([]);
+    expect(await page.evaluate(() => document.scrollingElement.scrollWidth)).toBeLessThanOrEqual(320);
+});
+
+test('cells are named with their colour and merges; the legend says what the halves are and what dE00 means', async ({ page, pageURL }) => {
+    // dusk.pal with colour 1 moved next to colour 0, where the two share an entry.
+    const merged = Buffer.from(readFileSync(dusk, 'latin1').replace('\r\n29 22 56\r\n', '\r\n1 0 1\r\n'), 'latin1');
+    const report = native('dusk.pal', merged).report;
+    expect(report, 'the two colours merge natively').toContain('colours 0, 1 become');
+    await openPage(page, pageURL);
+    await chooseFiles(page, [{ name: 'dusk.pal', buffer: merged }, harbourArray]);
+    const region = await settled(page, 'dusk.pal');
+    await expect(cell(region, 0)).toHaveAccessibleName('colour 0, 0 0 0, merged with 1');
+    await expect(cell(region, 1)).toHaveAccessibleName('colour 1, 1 0 1, merged with 0');
+    await expect(cell(region, 2)).toHaveAccessibleName('colour 2, 52 38 92');
+    await expect(region.locator('.sheet-figure figcaption')).toHaveText(
+        'Top half of each cell: your colour. Bottom half: the colour the console shows. Choose a cell to edit its colour.');
+    await expect(region.locator('.summary .legend')).toHaveText(
+        'dE00 is how far the console\'s colour is from yours: below 1 it is hard to see, above 5 plain to see.');
+    const array = await settled(page, 'harbour.yuv');
+    await expect(array.locator('.sheet-figure figcaption')).toHaveText('Each cell: the colour the console shows for that entry.');
+    await expect(array.getByRole('img', { name: /^entry 0, 0x/ })).toHaveCount(1);
+});

@@ -1,0 +1,96 @@
+// Never frozen: the module works in a worker made from the page's own text,
+// long work shows its progress and can be cancelled, an edit changes only
+// what it changed, and a browser without WebAssembly is told so at once.
+import { join } from 'node:path';
+import zlib from 'node:zlib';
+import { cell, chooseFiles, expect, openPage, repo, section, settled, test } from './fixtures.mjs';
+import { pngChunk as chunk, pngSignature } from './png-bytes.mjs';
+
+const dusk = join(repo, 'examples/dusk.pal');
+
+// A grey RGB image of size x size pixels, slow enough to decode and encode
+// that Cancel can be pressed while it is worked on.
+function bigPng(size) {
+    const row = 1 + size * 3;
+    const raw = Buffer.alloc(row * size);
+    for (let y = 0; y < size; y++) for (let x = 0; x < size * 3; x++) raw[y * row + 1 + x] = (x * 7 + y * 13) & 255;
+    const header = Buffer.alloc(13);
+    header.writeUInt32BE(size, 0);
+    header.writeUInt32BE(size, 4);
+    header[8] = 8;
+    header[9] = 2;
+    return Buffer.concat([pngSignature, chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(raw, { level: 1 })), chunk('IEND', Buffer.alloc(0))]);
+}
+
+test('the module runs in a worker from the page\'s own text, never on the page', async ({ page, pageURL }) => {
+    await openPage(page, pageURL);
+    expect(await page.evaluate(() => typeof createTonemill)).toBe('undefined');
+    expect(await page.locator('script#tonemill-worker').getAttribute('type')).toBe('text/plain');
+    expect(page.workers()).toHaveLength(1);
+    expect(await page.workers()[0].evaluate(() => typeof createTonemill)).toBe('function');
+    expect(page.workers()[0].url()).toMatch(/^blob:/);
+});
+
+test('long work shows its progress, and Cancel stops it and leaves the page working', async ({ page, pageURL }) => {
+    await openPage(page, pageURL);
+    await chooseFiles(page, [{ name: 'big.png', buffer: bigPng(3000) }]);
+    const progress = page.locator('#work');
+    await expect(progress).toBeVisible();
+    await expect(progress).toContainText('Opening big.png…');
+    await expect(progress.getByRole('progressbar')).toBeVisible();
+    await progress.getByRole('button', { name: 'Cancel' }).click();
+    const big = await settled(page, 'big.png');
+    await expect(big.locator('.error')).toHaveText('Cancelled before it was opened.');
+    await expect(progress).toBeHidden();
+    // A fresh worker takes the next file.
+    await chooseFiles(page, [dusk]);
+    await expect(await settled(page, 'dusk.pal')).toHaveAttribute('data-state', 'done');
+    await expect.poll(() => page.workers().length).toBe(1);
+});
+
+test('an edit changes only the cells, rows and lines it changed', async ({ page, pageURL }) => {
+    await openPage(page, pageURL);
+    await chooseFiles(page, [join(repo, 'examples/harbour.pal')]);
+    const region = await settled(page, 'harbour.pal');
+    await cell(region, 8).click();
+    // Every row's first cell and the sheet marked; after the edit, only row 8
+    // is made anew.
+    await region.evaluate((section) => {
+        for (const row of section.querySelectorAll('tbody tr')) row.cells[0].dataset.before = 'yes';
+        section.querySelector('canvas').dataset.before = 'yes';
+    });
+    await region.getByLabel('red', { exact: true }).fill('3');
+    await expect(region.locator('tbody tr').nth(8).locator('td').nth(1)).toHaveText(/^3 /);
+    const kept = await region.evaluate((section) => [...section.querySelectorAll('tbody tr')].map((row) => row.cells[0].dataset.before === 'yes'));
+    expect(kept.filter((same) => !same)).toHaveLength(1);
+    expect(kept[8]).toBe(false);
+    expect(await region.locator('canvas').first().getAttribute('data-before')).toBe('yes');
+    await expect(region.getByLabel('red', { exact: true })).toBeFocused();
+});
+
+for (const where of ['page', 'worker']) {
+    test(`without WebAssembly (in the ${where}), the page says so at once and names the likely cause`, async ({ page, pageURL }) => {
+        if (where === 'page') {
+            await page.addInitScript(() => { delete window.WebAssembly; });
+        } else {
+            // The worker's script, made as a Blob, starts by removing it.
+            await page.addInitScript(() => {
+                const PageBlob = Blob;
+                window.Blob = class extends PageBlob {
+                    constructor(parts, options) {
+                        super(options && options.type === 'text/javascript' ? ['delete self.WebAssembly;\n', ...parts] : parts, options);
+                    }
+                };
+            });
+        }
+        await page.goto(pageURL);
+        const status = page.getByRole('status');
+        await expect(status).toContainText('WebAssembly');
+        await expect(status).toContainText('Lockdown Mode');
+        // A file chosen all the same says the same, and nothing waits forever.
+        await chooseFiles(page, [dusk]);
+        const region = await settled(page, 'dusk.pal');
+        await expect(region.locator('.error')).toContainText('WebAssembly');
+        await expect(section(page, 'dusk.pal').locator('.wait')).toHaveCount(0);
+    });
+}

@@ -1,0 +1,113 @@
+// The page's worker: the tonemill module runs here, off the page's main
+// thread, so that a large image or a long fit never stops the page. The page
+// makes this worker from its own inlined text (the module, fflate and this
+// file, as one Blob), so that it still fetches nothing. Each message is one
+// call { id, call, args }; each answer is { id, result } or { id, error },
+// its byte arrays and pixels moved, not copied. The page ends the worker to
+// cancel whatever it is doing, and starts another.
+'use strict';
+
+const conversionSuccess = 'TONEMILL conversion was successful';
+
+const moduleReady = typeof WebAssembly === 'object' ? createTonemill() :
+    Promise.reject(new Error('no WebAssembly'));
+moduleReady.then(
+    (M) => postMessage({ ready: true, mostInputBytes: M.limits().mostInputBytes }),
+    (failure) => postMessage({ failed: String(failure && failure.message || failure) }));
+
+// An image's pixels as an ImageBitmap.
+async function bitmapOf(width, height, rgba) {
+    const pixels = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
+    return createImageBitmap(pixels);
+}
+
+// The images opened, by the page's key, each before and after encoding as
+// ImageBitmaps: the page asks for them at the size it shows them (view), so
+// that a large image is never painted at its full size to be shown small.
+const images = new Map();
+
+// What the page shows of a file: the preview, tonemill's conversion of
+// whatever the preview reads as a palette, and one message for people when
+// either refused it.
+async function open(M, name, input, cell, key) {
+    // A file chosen on the page is read here, off the page's thread.
+    const bytes = input instanceof Blob ? new Uint8Array(await input.arrayBuffer()) : input;
+    const preview = M.preview(name, bytes, cell);
+    const kind = preview.kind;
+    const conversion = kind === 'array' || kind === 'image' ? null : M.convert(name, bytes);
+    if (conversion) conversion.arrayText = conversion.arrayBytes ? new TextDecoder().decode(conversion.arrayBytes) : '';
+    const refused = conversion && conversion.closing !== conversionSuccess ? conversion.closing : '';
+    const message = preview.error || refused ? M.fileMessage(bytes, preview.error, refused) : '';
+    if (preview.image) {
+        const { width, height, before, after } = preview.image;
+        images.set(key, { before: await bitmapOf(width, height, before), after: await bitmapOf(width, height, after) });
+        preview.image = { width, height };
+    }
+    return { bytes, preview, conversion, message };
+}
+
+const calls = {
+    open,
+    // The palette written from these colours, then opened as a file.
+    edit: (M, name, colours, cell) => open(M, name, M.paletteText(colours), cell),
+    // What an edit changes, without the preview's output files, which come
+    // after from edit.
+    quick(M, name, colours, cell) {
+        const bytes = M.paletteText(colours);
+        const preview = M.previewColours(name, colours, cell);
+        const conversion = M.convert(name, bytes);
+        conversion.arrayText = conversion.arrayBytes ? new TextDecoder().decode(conversion.arrayBytes) : '';
+        return { bytes, preview, conversion, message: '', quick: true };
+    },
+    // The fit of the palette as it stands, and the swatch sheet of the fitted
+    // palette.
+    fit(M, name, bytes, keep, cell) {
+        const fit = M.fit(name, bytes, keep);
+        if (fit.error) return { fit, message: M.grouped(fit.error), sheet: null };
+        const after = M.preview(name, fit.outputs[0].bytes, cell);
+        return { fit, message: '', sheet: after.sheet };
+    },
+    keepList: (M, text, count) => M.keepList(text, count),
+    // An image's pixels before and after encoding, across x down pixels,
+    // each the nearest of the image's own; null when the image is gone (this
+    // worker started after it was opened).
+    async view(M, key, across, down) {
+        const image = images.get(key);
+        if (!image) return null;
+        const size = { resizeWidth: across, resizeHeight: down, resizeQuality: 'pixelated' };
+        return { before: await createImageBitmap(image.before, size), after: await createImageBitmap(image.after, size) };
+    },
+    forget(M, key) {
+        const image = images.get(key);
+        if (image) for (const bitmap of [image.before, image.after]) bitmap.close();
+        images.delete(key);
+    },
+    sizeMessage: (M, size) => M.sizeMessage(size),
+    // One zip of the files, each { path, bytes }, stored as they are: PNG
+    // and palettes gain little from compressing, and storing is quick.
+    zip(M, files) {
+        const tree = {};
+        for (const { path, bytes } of files) tree[path] = [bytes, { level: 0 }];
+        return fflate.zipSync(tree);
+    },
+};
+
+// Every ArrayBuffer and ImageBitmap in an answer, to move rather than copy.
+function movable(value, found = []) {
+    if (value instanceof ArrayBuffer) found.push(value);
+    else if (ArrayBuffer.isView(value)) { if (!found.includes(value.buffer)) found.push(value.buffer); }
+    else if (typeof ImageBitmap === 'function' && value instanceof ImageBitmap) found.push(value);
+    else if (value && typeof value === 'object') for (const key of Object.keys(value)) movable(value[key], found);
+    return found;
+}
+
+self.onmessage = async ({ data }) => {
+    const { id, call, args } = data;
+    try {
+        const M = await moduleReady;
+        const result = await calls[call](M, ...args);
+        postMessage({ id, result }, movable(result));
+    } catch (failure) {
+        postMessage({ id, error: String(failure && failure.message || failure) });
+    }
+};
