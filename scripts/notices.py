@@ -17,6 +17,7 @@
       in the headers that ninja recorded for the program's objects.
 """
 import glob
+import json
 import os
 import re
 import subprocess
@@ -165,6 +166,11 @@ def libraries():
             Paragraphs(emscripten_copyright, [f'system/lib/{folder}/']),
             inputs=[emscripten_lib + archive + r'(-[\w-]+)?\.a$'])
 
+    # npm packages the page bundles: their version from web/package-lock.json,
+    # their notice from the package as npm installed it.
+    lock = json.loads(read(os.path.join(top, 'web', 'package-lock.json')))['packages']
+    fflate_licence = read(os.path.join(top, 'web', 'node_modules', 'fflate', 'LICENSE')).rstrip('\n')
+
     return [
         Library(
             'zlib', 'zlib', zlib_version, 'Zlib',
@@ -252,6 +258,13 @@ def libraries():
             Paragraphs(emscripten_copyright, ['system/lib/libunwind/']).text(),
             Paragraphs(emscripten_copyright, ['system/lib/libunwind/']),
             inputs=[emscripten_lib + r'unwind(-[\w-]+)?\.a$']),
+        Library(
+            'fflate', 'fflate', lock['node_modules/fflate']['version'], lock['node_modules/fflate']['license'],
+            "npm's package fflate, as web/package-lock.json pins it: its LICENSE",
+            fflate_licence,
+            (fflate_licence.split('\n')[2].removeprefix('Copyright (c) '), 'Expat',
+             '\n'.join(fflate_licence.split('\n')[4:])),
+            inputs=[r'/node_modules/fflate/']),
     ]
 
 
@@ -264,7 +277,8 @@ shipped = [
     ('tonemill-preview.exe', 'Windows, in the zip',
      ['zlib', 'libspng', 'lcms2', 'cli11', 'mingw-w64', 'winpthreads', 'gcc']),
     ('tonemill.html', 'the browser page, in both packages: WebAssembly and JavaScript',
-     ['zlib', 'libspng', 'lcms2', 'emscripten', 'musl', 'libcxx', 'libcxxabi', 'libunwind', 'compiler-rt']),
+     ['zlib', 'libspng', 'lcms2', 'emscripten', 'musl', 'libcxx', 'libcxxabi', 'libunwind', 'compiler-rt',
+      'fflate']),
 ]
 # The files the Debian package installs.
 in_deb = ['tonemill', 'tonemill-preview', 'tonemill.html']
@@ -493,6 +507,15 @@ def libraries_in(program, found):
             unknown.append(f'linked {path}')
     if kind == 'wasm':
         keys.add('emscripten')  # the module's JavaScript half is emscripten's runtime
+        # The npm files web/assemble.mjs wrote into the page beside the module.
+        bundled = os.path.join(build, 'tonemill.html.bundled')
+        if not os.path.exists(bundled):
+            raise SystemExit(f'notices: {bundled} is missing: was the page assembled by web/assemble.mjs?')
+        for path in read(bundled).split():
+            claimed = [library.key for library in found if any(p.search(path) for p in library.inputs)]
+            keys.update(claimed)
+            if not claimed:
+                unknown.append(f'bundled {path}')
     # Header-only code: the headers of the project's objects in the link.
     objects = [path for path in inputs if not os.path.isabs(path) and path.endswith(('.o', '.obj'))]
     objects += member_objects(build, members)

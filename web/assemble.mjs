@@ -65,8 +65,8 @@ page = replaceOnce(page, '<div id="licence-texts"></div>', `<div id="licence-tex
 // The module runs in a worker that the page makes from this script's text
 // (tonemill-worker.js): fflate for the zip of every download, the module,
 // and the worker's own code. As text/plain the page itself never runs it.
-const workerText = [join(here, 'node_modules/fflate/umd/index.js'), modulePath, join(here, 'tonemill-worker.js')]
-    .map((path) => read(path)).join('\n;\n');
+const bundled = [join(here, 'node_modules/fflate/umd/index.js')];
+const workerText = [...bundled, modulePath, join(here, 'tonemill-worker.js')].map((path) => read(path)).join('\n;\n');
 page = replaceOnce(page, '<script id="tonemill-worker" type="text/plain"></script>',
     inlineScript(workerText).replace('<script>', '<script id="tonemill-worker" type="text/plain">'));
 page = replaceOnce(page, '<script src="tonemill.js"></script>', inlineScript(read(join(here, 'tonemill.js'))));
@@ -75,3 +75,6 @@ page = replaceOnce(page, '<script src="tonemill.js"></script>', inlineScript(rea
 const fetched = page.match(/<(?:script|link|img|iframe)\b[^>]*\b(?:src|href)="(?!data:)[^"]*"/gi);
 if (fetched) throw new Error(`the page would still load: ${fetched.join(', ')}`);
 writeFileSync(outputPath, page);
+// The npm files written into the page, one a line, beside it: the package
+// test holds them against the libraries the page's notices list.
+writeFileSync(outputPath + '.bundled', bundled.join('\n') + '\n');
