@@ -28,7 +28,13 @@ step "Clang with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake --build build-sanitize
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure
+# The sweeps over every byte colour, every reachable entry and the whole
+# colour cube ran in the GCC build above; under the sanitizers they take tens
+# of minutes and touch no memory that the other tests leave untouched.
+sweeps='*OnEveryColour:*ForEveryByteColour:*NeverWrongForAByteColourAgainstItsEncodedColour'
+sweeps="$sweeps:*TheSweepOfTheWholeCube:*OverEveryEntry"
+GTEST_FILTER="-$sweeps" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-sanitize --output-on-failure
 
 for script in test-web test-fuzz test-windows test-aarch64 test-package; do
     step "$script"
