@@ -44,37 +44,45 @@ Assignment least_cost_assignment(const std::vector<std::vector<Choice>>& choices
     std::vector<std::size_t> row_of_column(width + 1, 0), way(width + 1, 0);
     std::vector<double> least(width + 1);
     std::vector<char> used(width + 1);
+    std::vector<std::size_t> reached;  // the used columns, for the potentials' update
     for (std::size_t i = 1; i <= rows; ++i) {
         // Dijkstra over reduced costs from row i until a free column.
         row_of_column[0] = i;
         std::size_t column = 0;
         std::fill(least.begin(), least.end(), infinity);
         std::fill(used.begin(), used.end(), 0);
+        reached.clear();
+        // Each step lowers every unused column's least by the step's delta:
+        // done in the next step's pass over the columns, not a pass of its
+        // own, in the same order of operations.
+        double lowered = 0;
         do {
             used[column] = 1;
+            reached.push_back(column);
             const std::size_t row = row_of_column[column];
+            const double* row_cost = &cost[row * (width + 1)];
+            const double row_potential = u[row];
             double delta = infinity;
             std::size_t next = 0;
             for (std::size_t j = 1; j <= width; ++j) {
                 if (used[j]) continue;
-                const double reduced = at(row, j) - u[row] - v[j];
-                if (reduced < least[j]) {
-                    least[j] = reduced;
+                double least_here = least[j] - lowered;
+                const double reduced = row_cost[j] - row_potential - v[j];
+                if (reduced < least_here) {
+                    least_here = reduced;
                     way[j] = column;
                 }
-                if (least[j] < delta) {
-                    delta = least[j];
+                least[j] = least_here;
+                if (least_here < delta) {
+                    delta = least_here;
                     next = j;
                 }
             }
-            for (std::size_t j = 0; j <= width; ++j) {
-                if (used[j]) {
-                    u[row_of_column[j]] += delta;
-                    v[j] -= delta;
-                } else {
-                    least[j] -= delta;
-                }
+            for (const std::size_t j : reached) {
+                u[row_of_column[j]] += delta;
+                v[j] -= delta;
             }
+            lowered = delta;
             column = next;
         } while (row_of_column[column] != 0);
         // Flip the path back to row i.
