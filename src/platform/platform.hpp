@@ -26,8 +26,17 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 
 // Opens an existing file for reading and learns its length by seeking to its
 // end. A directory, a device that cannot be sought or a file that cannot be
-// read gives no_handle.
+// read gives no_handle; a file that opens but has no length to seek to (a
+// pipe, a FIFO, a terminal, a file of /proc) gives not_a_regular_file as
+// last_error(). While serve_file serves path, its bytes instead.
 Handle open_for_reading(const std::string& path, std::uint64_t& length);
+
+// From now on open_for_reading of exactly this path gives these bytes, as a
+// file of their length, and opens nothing: a program that has read a file
+// whole hands it to a reader that takes a path, and the file is read once,
+// whatever happens to it meanwhile. nullptr ends it. The strings must outlive
+// the serving.
+void serve_file(const std::string* path, const std::string* bytes);
 
 // Creates the file, or cuts an existing one to length 0. no_handle on failure.
 Handle create_for_writing(const std::string& path);
@@ -54,8 +63,17 @@ using SystemError = std::uint32_t;
 // else can change it.
 SystemError last_error();
 
+// The reason open_for_reading gives for a file without a length to read up
+// to; no code of either system has bit 29 set, which Windows leaves to
+// programs for their own reasons.
+inline constexpr SystemError not_a_regular_file = 0x20000001;
+
+// True for the failure of a write to a pipe whose reader has gone away.
+bool is_reader_gone(SystemError error);
+
 // The system's own words for the reason, without a full stop or a line end:
-// "No such file or directory", "File too large".
+// "No such file or directory", "File too large"; "not a regular file" for
+// not_a_regular_file.
 std::string error_text(SystemError error);
 
 // True for a byte that ends a directory in a path: "/" on POSIX; "/", "\"
@@ -81,6 +99,12 @@ struct FileIdentity {
 // is spelt; false when there is none or the system cannot tell.
 bool file_identity(const std::string& path, FileIdentity& identity);
 
+// A name in the form in which the file system compares names, so that two
+// names of files not yet made compare as the files would: unchanged on
+// POSIX, where names differ in any byte; in upper case on Windows, where
+// "Hero.png" and "hero.png" name one file.
+std::string compared_name(const std::string& name);
+
 // Makes the directory and any missing parents; true when it is a directory
 // afterwards. On false, last_error() says why.
 bool make_directories(const std::string& path);
@@ -93,6 +117,14 @@ Handle create_new_file(const std::string& path);
 // Puts the file at from in the place of path in one step, whether or not
 // path exists; false when the system refuses.
 bool replace_file(const std::string& path, const std::string& from);
+
+// Moves the file at path to aside, a name in the same directory that this
+// process has made for it (and replaces), so that path is free for a new
+// file. False when the system refuses (a file of another user in a
+// directory with the sticky bit, an immutable file; on Windows a file held
+// open without FILE_SHARE_DELETE), and on Windows also for a read-only file,
+// which Windows lets no new file replace.
+bool move_aside(const std::string& path, const std::string& aside);
 
 // Removes the file; false when the system refuses.
 bool remove_file(const std::string& path);
@@ -113,9 +145,10 @@ std::uint32_t process_id();
 // do on Windows, which has no such limit.
 void fail_writes_past_size_limit();
 
-// Passes bytes to standard output at once; a failed write drops the rest.
-// While a capture is set, the bytes are appended to it instead.
-void write_console(const char* data, std::size_t size);
+// Passes bytes to standard output at once; a failed write drops the rest and
+// gives false, with last_error() saying why. While a capture is set, the
+// bytes are appended to it instead.
+bool write_console(const char* data, std::size_t size);
 
 // Sends console bytes to text from now on (a front end that shows them
 // itself, with no standard output to read); nullptr sends them to standard

@@ -17,6 +17,16 @@ namespace {
 
 std::string* console_capture = nullptr;
 
+// The file that serve_file hands out, and how far it has been read. Its
+// handle is one that no descriptor can be.
+struct ServedFile {
+    const std::string* path = nullptr;
+    const std::string* bytes = nullptr;
+    std::size_t next = 0;
+};
+ServedFile served;
+constexpr Handle served_handle = -2;
+
 // A path with a zero byte inside names no file: the system would read only
 // the part before it and open some other file.
 bool is_usable_path(const std::string& path) { return path.find('\0') == std::string::npos; }
@@ -79,6 +89,11 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 }
 
 Handle open_for_reading(const std::string& path, std::uint64_t& length) {
+    if (served.path != nullptr && *served.path == path) {
+        served.next = 0;
+        length = served.bytes->size();
+        return served_handle;
+    }
     const int fd = open_without_blocking(path, O_RDONLY);
     if (fd < 0) return no_handle;
     struct stat info;
@@ -92,10 +107,21 @@ Handle open_for_reading(const std::string& path, std::uint64_t& length) {
     const off_t end = ::lseek(fd, 0, SEEK_END);
     if (end < 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);
+        // ESPIPE for a pipe or a FIFO, EINVAL for a file of /proc: neither
+        // says what is wrong with the file.
+        errno = static_cast<int>(not_a_regular_file);
         return no_handle;
     }
     length = static_cast<std::uint64_t>(end);
     return fd;
+}
+
+void serve_file(const std::string* path, const std::string* bytes) {
+    served = ServedFile();
+    if (path != nullptr && bytes != nullptr) {
+        served.path = path;
+        served.bytes = bytes;
+    }
 }
 
 Handle create_for_writing(const std::string& path) {
@@ -104,6 +130,14 @@ Handle create_for_writing(const std::string& path) {
 }
 
 std::size_t read_some(Handle file, char* buffer, std::size_t size) {
+    if (file == served_handle) {
+        if (served.bytes == nullptr) return 0;
+        const std::size_t left = served.bytes->size() - served.next;
+        const std::size_t part = size < left ? size : left;
+        std::memcpy(buffer, served.bytes->data() + served.next, part);
+        served.next += part;
+        return part;
+    }
     ssize_t got;
     do {
         got = ::read(static_cast<int>(file), buffer, size);
@@ -122,10 +156,11 @@ bool write_all(Handle file, const char* data, std::size_t size) {
     return true;
 }
 
-bool close_file(Handle file) { return ::close(static_cast<int>(file)) == 0; }
+bool close_file(Handle file) { return file == served_handle || ::close(static_cast<int>(file)) == 0; }
 
 bool is_same_file(Handle file, const std::string& path) {
-    if (!is_usable_path(path)) return false;
+    // A served file is bytes in memory, the same as no file on disk.
+    if (file == served_handle || !is_usable_path(path)) return false;
     struct stat open_file;
     struct stat named_file;
     if (::fstat(static_cast<int>(file), &open_file) != 0 || ::stat(path.c_str(), &named_file) != 0) return false;
@@ -134,7 +169,12 @@ bool is_same_file(Handle file, const std::string& path) {
 
 SystemError last_error() { return static_cast<SystemError>(errno); }
 
-std::string error_text(SystemError error) { return std::strerror(static_cast<int>(error)); }
+std::string error_text(SystemError error) {
+    if (error == not_a_regular_file) return "not a regular file";
+    return std::strerror(static_cast<int>(error));
+}
+
+bool is_reader_gone(SystemError error) { return error == EPIPE; }
 
 bool is_separator(char c) { return c == '/'; }
 
@@ -155,6 +195,8 @@ bool file_identity(const std::string& path, FileIdentity& identity) {
     identity.index = static_cast<std::uint64_t>(info.st_ino);
     return true;
 }
+
+std::string compared_name(const std::string& name) { return name; }
 
 bool make_directories(const std::string& path) {
     if (path.empty() || !is_usable_path(path)) {
@@ -189,6 +231,14 @@ bool replace_file(const std::string& path, const std::string& from) {
     return ::rename(from.c_str(), path.c_str()) == 0;
 }
 
+bool move_aside(const std::string& path, const std::string& aside) {
+    if (!is_usable_path(path) || !is_usable_path(aside)) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::rename(path.c_str(), aside.c_str()) == 0;
+}
+
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool remove_directory(const std::string& path) {
@@ -211,14 +261,20 @@ std::uint32_t process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
 void fail_writes_past_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }
 
-void write_console(const char* data, std::size_t size) {
+bool write_console(const char* data, std::size_t size) {
     if (console_capture == nullptr) {
-        write_all(STDOUT_FILENO, data, size);
-        return;
+        errno = 0;
+        if (write_all(STDOUT_FILENO, data, size)) return true;
+        // A write that puts nothing without a reason still lost the bytes.
+        if (errno == 0) errno = EIO;
+        return false;
     }
     try {
         console_capture->append(data, size);
+        return true;
     } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return false;
     }
 }
 

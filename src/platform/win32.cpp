@@ -5,7 +5,9 @@
 #include "platform/platform.hpp"
 
 #include <cfenv>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #define WIN32_LEAN_AND_MEAN
@@ -23,6 +25,16 @@ namespace platform {
 namespace {
 
 std::string* console_capture = nullptr;
+
+// The file that serve_file hands out, and how far it has been read. Its
+// handle is one that the system never gives.
+struct ServedFile {
+    const std::string* path = nullptr;
+    const std::string* bytes = nullptr;
+    std::size_t next = 0;
+};
+ServedFile served;
+constexpr Handle served_handle = INTPTR_MIN;
 
 // A path with a zero byte inside names no file: the system would read only
 // the part before it and open some other file.
@@ -76,14 +88,15 @@ bool is_interactive_console(HANDLE output) {
 
 // Shown at the cursor in the console's current colours; the console itself
 // moves to the start of a new line at CR LF.
-void write_to_console(HANDLE output, const char* data, std::size_t size) {
+bool write_to_console(HANDLE output, const char* data, std::size_t size) {
     while (size > 0) {
         const DWORD part = static_cast<DWORD>(size < largest_transfer ? size : largest_transfer);
         DWORD put = 0;
-        if (!WriteConsoleA(output, data, part, &put, nullptr) || put == 0) return;
+        if (!WriteConsoleA(output, data, part, &put, nullptr) || put == 0) return false;
         data += put;
         size -= put;
     }
+    return true;
 }
 
 }  // namespace
@@ -105,6 +118,11 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 }
 
 Handle open_for_reading(const std::string& path, std::uint64_t& length) {
+    if (served.path != nullptr && *served.path == path) {
+        served.next = 0;
+        length = served.bytes->size();
+        return served_handle;
+    }
     if (!is_usable_path(path)) return no_handle;
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open at all.
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, share_everything, nullptr, OPEN_EXISTING,
@@ -112,15 +130,29 @@ Handle open_for_reading(const std::string& path, std::uint64_t& length) {
     if (file == INVALID_HANDLE_VALUE) return no_handle;
     // Pipes, consoles and devices such as NUL or COM1 report success for a
     // seek that means nothing; only a file on a disk has a length.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        SetLastError(not_a_regular_file);
+        return no_handle;
+    }
     LARGE_INTEGER end;
     const LARGE_INTEGER zero{};
-    if (GetFileType(file) != FILE_TYPE_DISK || !SetFilePointerEx(file, zero, &end, FILE_END) ||
-        !SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) {
+    if (!SetFilePointerEx(file, zero, &end, FILE_END) || !SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) {
+        const DWORD error = GetLastError();
         CloseHandle(file);
+        SetLastError(error);
         return no_handle;
     }
     length = static_cast<std::uint64_t>(end.QuadPart);
     return from_system(file);
+}
+
+void serve_file(const std::string* path, const std::string* bytes) {
+    served = ServedFile();
+    if (path != nullptr && bytes != nullptr) {
+        served.path = path;
+        served.bytes = bytes;
+    }
 }
 
 Handle create_for_writing(const std::string& path) {
@@ -139,6 +171,14 @@ Handle create_for_writing(const std::string& path) {
 }
 
 std::size_t read_some(Handle file, char* buffer, std::size_t size) {
+    if (file == served_handle) {
+        if (served.bytes == nullptr) return 0;
+        const std::size_t left = served.bytes->size() - served.next;
+        const std::size_t part = size < left ? size : left;
+        std::memcpy(buffer, served.bytes->data() + served.next, part);
+        served.next += part;
+        return part;
+    }
     const DWORD wanted = static_cast<DWORD>(size < largest_transfer ? size : largest_transfer);
     DWORD got = 0;
     if (!ReadFile(to_system(file), buffer, wanted, &got, nullptr)) return 0;
@@ -156,10 +196,11 @@ bool write_all(Handle file, const char* data, std::size_t size) {
     return true;
 }
 
-bool close_file(Handle file) { return CloseHandle(to_system(file)) != 0; }
+bool close_file(Handle file) { return file == served_handle || CloseHandle(to_system(file)) != 0; }
 
 bool is_same_file(Handle file, const std::string& path) {
-    if (!is_usable_path(path)) return false;
+    // A served file is bytes in memory, the same as no file on disk.
+    if (file == served_handle || !is_usable_path(path)) return false;
     // Access 0 asks for nothing but the file's identity, so even a file that
     // cannot be read is found; FILE_FLAG_BACKUP_SEMANTICS lets a directory open.
     const HANDLE named =
@@ -178,7 +219,10 @@ bool is_same_file(Handle file, const std::string& path) {
 
 SystemError last_error() { return GetLastError(); }
 
+bool is_reader_gone(SystemError error) { return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA; }
+
 std::string error_text(SystemError error) {
+    if (error == not_a_regular_file) return "not a regular file";
     char* buffer = nullptr;
     const DWORD length =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -225,6 +269,22 @@ bool file_identity(const std::string& path, FileIdentity& identity) {
     return true;
 }
 
+std::string compared_name(const std::string& name) {
+    // The system upper-cases names in UTF-16 to compare them; the key is that
+    // upper case in UTF-8. A name that does not convert stays as it is.
+    if (name.empty() || name.size() > 32767) return name;
+    const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    if (units <= 0) return name;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), units);
+    CharUpperBuffW(wide.data(), static_cast<DWORD>(units));
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return name;
+    std::string compared(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, compared.data(), bytes, nullptr, nullptr);
+    return compared;
+}
+
 bool make_directories(const std::string& path) {
     if (path.empty() || !is_usable_path(path)) {
         SetLastError(ERROR_INVALID_NAME);
@@ -261,6 +321,22 @@ bool replace_file(const std::string& path, const std::string& from) {
     return MoveFileExA(from.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+bool move_aside(const std::string& path, const std::string& aside) {
+    if (!is_usable_path(path) || !is_usable_path(aside)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    // A read-only file can be renamed, but no file may replace it, and the
+    // old file set aside could not be removed afterwards: refused as
+    // replacing it would be.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return MoveFileExA(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 bool remove_file(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
 bool remove_directory(const std::string& path) {
@@ -283,23 +359,25 @@ std::uint32_t process_id() { return GetCurrentProcessId(); }
 
 void fail_writes_past_size_limit() {}
 
-void write_console(const char* data, std::size_t size) {
+bool write_console(const char* data, std::size_t size) {
     if (console_capture != nullptr) {
         try {
             console_capture->append(data, size);
+            return true;
         } catch (const std::bad_alloc&) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return false;
         }
-        return;
     }
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
-    if (is_interactive_console(output)) {
-        write_to_console(output, data, size);
-        return;
-    }
+    if (output == nullptr || output == INVALID_HANDLE_VALUE) return true;
+    const bool interactive = is_interactive_console(output);
+    // A write that puts nothing without a reason still lost the bytes.
+    SetLastError(ERROR_WRITE_FAULT);
+    if (interactive) return write_to_console(output, data, size);
     // Redirected to a file or a pipe: the bytes unchanged. A failed write
     // (a reader that went away) drops the rest.
-    write_all(from_system(output), data, size);
+    return write_all(from_system(output), data, size);
 }
 
 void capture_console(std::string* text) { console_capture = text; }

@@ -72,7 +72,7 @@ std::string fit_summary(const std::string& input, const std::vector<PreviewRow>&
         if (!same(before[i].given, fit.colours[i])) ++changed;
         if (same(decode_entry(fit.entries[i]), fit.colours[i])) ++exact;
     }
-    return input + ": fitted " + std::to_string(before.size()) + " colours, dE00 mean " +
+    return printable_name(input) + ": fitted " + std::to_string(before.size()) + " colours, dE00 mean " +
            format_difference(mean_of(differences_before)) + " -> " + format_difference(mean_of(fit.differences)) +
            ", largest " + format_difference(largest_of(differences_before)) + " -> " +
            format_difference(largest_of(fit.differences)) + ", " + std::to_string(merged) + " merged, " +

@@ -9,9 +9,13 @@
 
 struct KeepList {
     std::vector<std::int32_t> indices;  // ascending, each once
-    std::string error;                  // why the text is no list ("not a list of ..."); empty when it is one
+    std::string error;                  // why the text is refused, after "TEXT is " ("not a list of ...",
+                                        // "past the last colour of any palette, 255"); empty when it is a list
+    std::string past;                   // the index past 255 that the error names, as written; else empty
 };
 
+// Never holds more than one mark per colour a palette can have, whatever the
+// text: an index past 255 is refused as it is read.
 KeepList parse_keep_list(const std::string& text);
 
 // One mark per colour of a palette with count colours; an error text when an

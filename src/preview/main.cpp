@@ -1,5 +1,7 @@
 // tonemill-preview: shows the colours that tonemill's entries encode.
 #include <cstdio>
+#include <exception>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,22 @@ constexpr int status_merged = 3;
 void report_error(const std::string& name, const std::string& reason) {
     const std::string line = "tonemill-preview: " + printable_name(name) + ": " + reason + "\n";
     std::fputs(line.c_str(), stderr);
+}
+
+// Standard output that cannot take the report (a full disk, /dev/full) is a
+// failure of the run, told once; a reader that went away (a closed pipe) is
+// not, as with tonemill. False when the text was lost for a reason to tell.
+bool write_report(const std::string& text) {
+    static bool told = false;
+    if (text.empty() || platform::write_console(text.data(), text.size())) return true;
+    const platform::SystemError reason = platform::last_error();
+    if (platform::is_reader_gone(reason)) return true;
+    if (!told) {
+        std::fputs(("tonemill-preview: cannot write to standard output: " + platform::error_text(reason) + "\n").c_str(),
+                   stderr);
+    }
+    told = true;
+    return false;
 }
 
 // Decimal digits only, so that "017" is seventeen and "0x20" no size at all.
@@ -71,14 +89,20 @@ int main(int argc, char** argv) {
         ->needs(fit);
     app.set_version_flag("--version", std::string("tonemill-preview ") + TONEMILL_VERSION);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
-        return "tonemill-preview: " + std::string(error.what()) + "\nRun with --help for more information.\n";
+        // CLI11 quotes the arguments it refuses as they were given.
+        return "tonemill-preview: " + printable_name(error.what()) + "\nRun with --help for more information.\n";
     });
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // Help and version end the run with status 0, anything else is a
-        // usage error.
-        return app.exit(error) == 0 ? status_previewed : status_usage;
+        // usage error. Their text goes out as a report does.
+        std::ostringstream text;
+        const int status = app.exit(error, text, std::cerr) == 0 ? status_previewed : status_usage;
+        return write_report(text.str()) ? status : status_failed;
+    } catch (const std::exception& error) {
+        report_error("the command line", std::string("cannot be read: ") + error.what());
+        return status_usage;
     }
 
     if (app.count("--cell") > 0 && !read_cell(cell_text, settings.cell)) {
@@ -88,9 +112,15 @@ int main(int argc, char** argv) {
         return status_usage;
     }
     if (app.count("--keep") > 0) {
-        settings.keep = parse_keep_list(keep_text);
+        try {
+            settings.keep = parse_keep_list(keep_text);
+        } catch (const std::exception& error) {
+            settings.keep.error = std::string("cannot be read: ") + error.what();
+        }
         if (!settings.keep.error.empty()) {
-            report_error("--keep", printable_name(keep_text) + " is " + settings.keep.error);
+            const KeepList& keep = settings.keep;
+            report_error("--keep", (keep.past.empty() ? printable_name(keep_text) : "colour " + keep.past) + " is " +
+                                       keep.error);
             std::fputs("Run with --help for more information.\n", stderr);
             return status_usage;
         }
@@ -112,15 +142,18 @@ int main(int argc, char** argv) {
         const InputPreview preview = preview_input(input, settings);
         std::string error = preview.error;
         if (error.empty()) error = collision(run, preview.outputs);
-        if (error.empty()) error = write_outputs(preview.outputs);
+        std::vector<std::string> placed;
+        if (error.empty()) error = write_outputs(preview.outputs, placed);
+        // Whatever holds this input's new bytes is taken, even when the rest
+        // failed.
+        record_outputs(run, input, placed);
         if (!error.empty()) {
             report_error(input, error);
             failed = true;
             misused = misused || preview.usage;
-            continue;
         }
-        record_outputs(run, input, preview.outputs);
-        platform::write_console(preview.report.data(), preview.report.size());
+        if (placed.empty() || placed.size() != preview.outputs.size()) continue;
+        if (!write_report(preview.report)) failed = true;
         merged = merged || preview.merged;
     }
     if (misused) return status_usage;

@@ -42,11 +42,19 @@ RunFiles run_files(const std::vector<std::string>& inputs);
 // they replace neither.
 std::string collision(const RunFiles& run, const std::vector<OutputFile>& outputs);
 
-// Notes that input has written these outputs.
-void record_outputs(RunFiles& run, const std::string& input, const std::vector<OutputFile>& outputs);
+// Notes that input's new files are at these paths, so that no later input of
+// the run replaces them.
+void record_outputs(RunFiles& run, const std::string& input, const std::vector<std::string>& paths);
 
-// Writes each output under a short name of its own in its directory, then
-// puts them all in place once every one was written whole. Otherwise nothing
-// changes and the text says which output failed and the system's reason
-// ("cannot write out/dusk.preview.png: No space left on device").
-std::string write_outputs(const std::vector<OutputFile>& outputs);
+// Replaces an input's outputs all together or not at all. Each is written
+// whole under a short name of its own in its directory; then every old file
+// is moved aside under another, then every new one moved in, then the old
+// ones removed. On any failure every new file goes and every old one comes
+// back, and the text says which output failed, the system's reason and that
+// the outputs were left as they were ("cannot write out/dusk.preview.png:
+// Operation not permitted; its outputs are left as they were"), or else
+// what could not be put back and where an old file is kept. After success
+// the text is empty, or says which old file could not be removed and where
+// it is left. placed lists the outputs that hold a new file afterwards: all
+// of them, or none unless an undo failed.
+std::string write_outputs(const std::vector<OutputFile>& outputs, std::vector<std::string>& placed);

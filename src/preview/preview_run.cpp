@@ -33,9 +33,21 @@ std::vector<std::string> output_suffixes(InputKind kind, bool fitted) {
 }
 
 
+// While it lives, the reader that opens path reads bytes, and no file.
+class ServedFile {
+  public:
+    ServedFile(const std::string& path, const std::string& bytes) { platform::serve_file(&path, &bytes); }
+    ~ServedFile() { platform::serve_file(nullptr, nullptr); }
+    ServedFile(const ServedFile&) = delete;
+    ServedFile& operator=(const ServedFile&) = delete;
+};
+
 // The colours through tonemill's own reader, so that every entry is the one
-// tonemill writes; the header's rejections as errors.
-std::vector<Colour> read_palette(const std::string& path, std::string& error) {
+// tonemill writes; the header's rejections as errors. The reader takes a
+// path and is handed the bytes already read under it: a file replaced or
+// removed since cannot give other colours or another reason.
+std::vector<Colour> read_palette(const std::string& path, const std::string& bytes, std::string& error) {
+    const ServedFile served(path, bytes);
     const std::int32_t number = file_free_number();
     file_open(path, FileMode::input, number);
     String line;
@@ -114,7 +126,7 @@ InputPreview preview_image(const std::string& input, std::string_view bytes, con
     return result;
 }
 
-InputPreview preview_bytes(const std::string& input, std::string& bytes, const PreviewSettings& settings) {
+InputPreview preview_content(const std::string& input, const std::string& bytes, const PreviewSettings& settings) {
     InputPreview result;
     if (has_png_signature(bytes)) return settings.fit ? refuse_fit("a PNG image") : preview_image(input, bytes, settings);
     if (looks_like_array_text(bytes)) {
@@ -126,9 +138,7 @@ InputPreview preview_bytes(const std::string& input, std::string& bytes, const P
         }
         return preview_rows(input, rows_of_entries(array.entries), InputKind::array_file, settings);
     }
-    // The palette reader reads the file again through the core's file table.
-    std::string().swap(bytes);
-    const std::vector<Colour> colours = read_palette(input, result.error);
+    const std::vector<Colour> colours = read_palette(input, bytes, result.error);
     if (!result.error.empty()) return result;
     result = preview_rows(input, rows_of_palette(colours), InputKind::palette, settings);
     if (settings.fit && result.error.empty()) add_fit(input, colours, settings, result);
@@ -186,12 +196,20 @@ std::vector<std::string> output_paths(const std::string& input, InputKind kind, 
 }
 
 InputPreview preview_input(const std::string& input, const PreviewSettings& settings) {
+    std::string bytes;
+    InputPreview result;
     try {
-        std::string bytes;
-        InputPreview result;
         result.error = read_whole_file(input, settings.most_input_bytes, bytes);
-        if (!result.error.empty()) return result;
-        return preview_bytes(input, bytes, settings);
+    } catch (const std::bad_alloc&) {
+        result.error = "out of memory";
+    }
+    if (!result.error.empty()) return result;
+    return preview_bytes(input, bytes, settings);
+}
+
+InputPreview preview_bytes(const std::string& input, const std::string& bytes, const PreviewSettings& settings) {
+    try {
+        return preview_content(input, bytes, settings);
     } catch (const std::bad_alloc&) {
         InputPreview result;
         result.error = "out of memory";

@@ -48,8 +48,13 @@ struct InputPreview {
 
 inline const std::string unknown_input_message = "not a JASC-PAL palette, an array file or a PNG image";
 
-// Reads and previews one input; writes nothing and never throws.
+// Reads and previews one input; writes nothing and never throws. The file is
+// read once, whole, and everything comes from those bytes.
 InputPreview preview_input(const std::string& input, const PreviewSettings& settings);
+
+// Previews an input whose bytes are at hand: no file is opened, and input
+// only names it in the report and the outputs. Never throws.
+InputPreview preview_bytes(const std::string& input, const std::string& bytes, const PreviewSettings& settings);
 
 // The whole file at path through the platform layer into bytes; an error
 // text when it cannot be had or holds more than most_bytes.

@@ -145,6 +145,83 @@ TEST_F(PlatformFiles, OneFileHasOneIdentityHoweverItIsSpelt) {
     EXPECT_FALSE(platform::file_identity(path("none.pal"), a));
 }
 
+// A file with no length to read up to: the reason says what it is, where the
+// system would say "Illegal seek" or "Invalid argument". (FIFOs and pipes are
+// in the end-to-end cases.)
+TEST(Platform, AFileWithoutALengthIsNotARegularFile) {
+    std::uint64_t length = 0;
+    const std::string special = platform::is_separator('\\') ? "NUL" : "/proc/self/status";
+    if (!platform::is_separator('\\') && platform::path_kind(special) != platform::PathKind::file) {
+        GTEST_SKIP() << "no /proc here";
+    }
+    EXPECT_EQ(platform::no_handle, platform::open_for_reading(special, length));
+    EXPECT_EQ(platform::not_a_regular_file, platform::last_error());
+    EXPECT_EQ("not a regular file", platform::error_text(platform::last_error()));
+}
+
+// A program that has read a file whole hands the bytes to a reader that
+// takes a path; only that exact path is served, and only until it ends.
+TEST_F(PlatformFiles, AServedFileIsReadFromMemoryAndOnlyWhileServed) {
+    make("dusk.pal", "on disk");
+    const std::string name = path("dusk.pal");
+    const std::string bytes("in\0memory", 9);
+    platform::serve_file(&name, &bytes);
+    std::string got;
+    for (int open = 0; open < 2; ++open) {  // each open reads from the start
+        std::uint64_t length = 0;
+        const platform::Handle file = platform::open_for_reading(name, length);
+        ASSERT_NE(platform::no_handle, file);
+        EXPECT_EQ(9u, length);
+        char buffer[4];
+        got.clear();
+        while (const std::size_t part = platform::read_some(file, buffer, sizeof buffer)) got.append(buffer, part);
+        EXPECT_FALSE(platform::is_same_file(file, name));
+        EXPECT_TRUE(platform::close_file(file));
+        EXPECT_EQ(bytes, got);
+    }
+    std::uint64_t length = 0;
+    EXPECT_EQ(platform::no_handle, platform::open_for_reading(path("other.pal"), length));
+    platform::serve_file(nullptr, nullptr);
+    const platform::Handle file = platform::open_for_reading(name, length);
+    ASSERT_NE(platform::no_handle, file);
+    EXPECT_EQ(7u, length);
+    EXPECT_TRUE(platform::close_file(file));
+}
+
+// An old output moves to a name this process made for it, replacing that
+// placeholder; on Windows a read-only file stays, as it would stay if a new
+// file tried to replace it.
+TEST_F(PlatformFiles, AnOldFileMovesAsideToANameMadeForIt) {
+    make("out.png", "old");
+    ASSERT_TRUE(platform::close_file(platform::create_new_file(path("aside.tmp"))));
+    ASSERT_TRUE(platform::move_aside(path("out.png"), path("aside.tmp")));
+    EXPECT_EQ("old", read("aside.tmp"));
+    EXPECT_EQ(std::vector<std::string>{"aside.tmp"}, names());
+    EXPECT_FALSE(platform::move_aside(path("out.png"), path("aside.tmp")));  // nothing there now
+    expect_a_reason(platform::error_text(platform::last_error()));
+
+    make("locked.png", "kept");
+    fs::permissions(path("locked.png"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    ASSERT_TRUE(platform::close_file(platform::create_new_file(path("aside2.tmp"))));
+    const bool moved = platform::move_aside(path("locked.png"), path("aside2.tmp"));
+    EXPECT_EQ(!platform::is_separator('\\'), moved);
+    if (!moved) {
+        expect_a_reason(platform::error_text(platform::last_error()));
+        EXPECT_EQ("kept", read("locked.png"));
+    }
+    for (const char* name : {"locked.png", "aside2.tmp"}) {
+        if (fs::exists(path(name))) fs::permissions(path(name), fs::perms::owner_write, fs::perm_options::add);
+    }
+}
+
+TEST(Platform, NamesCompareAsTheFileSystemComparesThem) {
+    const bool windows = platform::is_separator('\\');
+    EXPECT_EQ(windows, platform::compared_name("Hero.preview.png") == platform::compared_name("hero.PREVIEW.png"));
+    EXPECT_NE(platform::compared_name("hero.png"), platform::compared_name("hero.pal"));
+    EXPECT_EQ("", platform::compared_name(""));
+}
+
 TEST(Platform, ReasonsInTheSystemsOwnWords) {
     std::uint64_t length = 0;
     EXPECT_EQ(platform::no_handle, platform::open_for_reading("no-such-palette.pal", length));

@@ -36,6 +36,10 @@ TEST(FitReport, ChangedLinesSummaryAndPalette) {
     EXPECT_EQ("red.pal: fitted 3 colours, dE00 mean 4.92 -> 17.67, largest 7.50 -> 50.00, 0 merged, 2 changed, "
               "2 shown exactly\n",
               fit_summary("red.pal", reds_and_black, fit));
+    // The name as every other line shows it: no escape reaches the terminal,
+    // no line end splits the line.
+    EXPECT_EQ(0u, fit_summary("e\033[31mRED\nx\xff.pal", reds_and_black, fit)
+                      .rfind("e\\033[31mRED\\012x\\377.pal: fitted 3 colours, ", 0));
     EXPECT_EQ("JASC-PAL\r\n0100\r\n3\r\n240 10 0\r\n128 128 128\r\n0 0 0\r\n", fitted_palette_text(fit));
 }
 

@@ -36,6 +36,7 @@ PRIMER = ROOT / "tests" / "e2e" / "cases" / "wild-primer" / "in" / "primer.pal"
 SPRITE = HERE / "fixtures" / "sprite.png"
 
 COUNT_MESSAGE = "Only 16 or 256 color palettes are supported"
+LEFT_AS_THEY_WERE = "; its outputs are left as they were"
 UNKNOWN_MESSAGE = "not a JASC-PAL palette, an array file or a PNG image"
 CELL = 32
 
@@ -146,7 +147,7 @@ def read_png(data: bytes):
 
 def run(tool, args, cwd, **options):
     result = tool.run(args, cwd, **options)
-    result.out = result.stdout.decode("utf-8", "replace")
+    result.out = (result.stdout or b"").decode("utf-8", "replace")
     result.err = result.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
     return result
 
@@ -385,6 +386,8 @@ ERROR_ROWS = [
     ("array entry too large", b"const u16 x_pal[] = { 0x88,\n\n 70000 };", ["big.yuv"], 1,
      'big.yuv: line 3: entry "70000" is larger than 0xFFFF'),
     ("bad option", b"", ["--colour", "x.pal"], 2, "The following argument was not expected: --colour"),
+    ("bad option with an escape", b"", ["--x\x1b[31mRED", "x.pal"], 2,
+     "The following argument was not expected: --x\\033[31mRED\n"),
     ("no input", None, [], 2, "INPUT is required"),
     ("name too long", None, ["n" * 300 + ".pal"], 1, "n" * 300 + ".pal: {ENAMETOOLONG}"),
     ("cell too small", None, ["--cell", "4", "x.pal"], 2, "--cell: 4 is not a whole number from 8 to 512\n"),
@@ -457,6 +460,190 @@ def outputs_that_cannot_be_written(tool, scratch):
         problems.append(f"stderr {result.err!r}")
     if names_in(scratch) != ["dusk.pal", "taken"]:
         problems.append(f"files {names_in(scratch)}")
+    return problems
+
+
+def skipped(name, reason):
+    """A case that cannot run here says why and passes."""
+    print(f"skip {name}: {reason}")
+    return []
+
+
+def old_outputs(directory: Path, stem="dusk"):
+    """Outputs of an earlier run, each with bytes of its own; (name: bytes)."""
+    old = {f"{stem}.encoded.pal": b"old palette", f"{stem}.preview.png": b"old sheet", f"{stem}.fitted.pal": b"old fit"}
+    for name, data in old.items():
+        (directory / name).write_bytes(data)
+    return old
+
+
+def check_left_as_they_were(directory: Path, files, problems):
+    """Every file as it was, and nothing else: no temporary file, no new output."""
+    for name, data in files.items():
+        if (directory / name).read_bytes() != data:
+            problems.append(f"{name} changed")
+    if names_in(directory) != sorted(files):
+        problems.append(f"files {names_in(directory)}, expected {sorted(files)}")
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+@case_on("posix")
+def a_foreign_output_keeps_every_output(tool, scratch):
+    # In a directory with the sticky bit, the swatch sheet belongs to another
+    # user: the run may not move it, and the encoded palette, which it may
+    # move, must not be replaced alone. The outputs are replaced in the order
+    # encoded, sheet, fitted, so the encoded palette is already aside when the
+    # sheet is refused.
+    if os.geteuid() != 0:
+        return skipped("a_foreign_output_keeps_every_output", "needs root to act as two users")
+    if run(tool, ["--version"], scratch, preexec_fn=as_nobody).returncode != 0:
+        return skipped("a_foreign_output_keeps_every_output", "the user nobody cannot run the tool from here")
+    os.chmod(scratch, 0o755)
+    shared = scratch / "shared"
+    shared.mkdir()
+    os.chmod(shared, 0o1777)
+    shutil.copyfile(PALETTES[0], shared / "dusk.pal")
+    files = {"dusk.pal": PALETTES[0].read_bytes(), **old_outputs(shared)}
+    for name in files:
+        if name != "dusk.preview.png":
+            os.chown(shared / name, 65534, 65534)
+    problems = []
+    result = run(tool, ["-q", "--fit", "dusk.pal"], shared, preexec_fn=as_nobody)
+    check_status(result, 1, problems, stdout_empty=True)
+    expected = (f"tonemill-preview: dusk.pal: cannot write dusk.preview.png: {os.strerror(errno.EPERM)}"
+                f"{LEFT_AS_THEY_WERE}\n")
+    if result.err != expected:
+        problems.append(f"stderr {result.err!r}, expected {expected!r}")
+    check_left_as_they_were(shared, files, problems)
+    return problems
+
+
+@case_on("windows")
+def a_read_only_output_keeps_every_output(tool, scratch):
+    # Windows lets no file replace a read-only one (Wine shows a file without
+    # write permission as read-only); the encoded palette, already aside when
+    # the sheet is refused, comes back.
+    shutil.copyfile(PALETTES[0], scratch / "dusk.pal")
+    files = {"dusk.pal": PALETTES[0].read_bytes(), **old_outputs(scratch)}
+    os.chmod(scratch / "dusk.preview.png", 0o444)
+    problems = []
+    result = run(tool, ["-q", "--fit", "dusk.pal"], scratch)
+    os.chmod(scratch / "dusk.preview.png", 0o644)
+    check_status(result, 1, problems, stdout_empty=True)
+    if not (result.err.startswith("tonemill-preview: dusk.pal: cannot write dusk.preview.png: ") and
+            result.err.endswith(LEFT_AS_THEY_WERE + "\n")):
+        problems.append(f"stderr {result.err!r}")
+    check_left_as_they_were(scratch, files, problems)
+    return problems
+
+
+@case
+def a_disk_that_fills_between_two_outputs(tool, scratch):
+    # A small file system of its own, filled to two pages: the encoded
+    # palette fits, the swatch sheet (about 14 kB at --cell 512) does not.
+    import subprocess
+    full = scratch / "full"
+    full.mkdir()
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tonemill-test", str(full)],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    if not mounted:
+        return skipped("a_disk_that_fills_between_two_outputs", "may not mount a small file system here (needs root)")
+    problems = []
+    try:
+        shutil.copyfile(PALETTES[0], full / "dusk.pal")
+        files = {"dusk.pal": PALETTES[0].read_bytes(), **old_outputs(full)}
+        space = os.statvfs(full)
+        filler = space.f_bavail * space.f_frsize - 2 * space.f_frsize
+        files["filler"] = bytes(filler)
+        (full / "filler").write_bytes(files["filler"])
+        result = run(tool, ["-q", "--fit", "--cell", "512", "dusk.pal"], full)
+        check_status(result, 1, problems, stdout_empty=True)
+        expected = with_reasons(tool, "tonemill-preview: dusk.pal: cannot write dusk.preview.png: {ENOSPC}")
+        if not (result.err.startswith(expected) and result.err.endswith(LEFT_AS_THEY_WERE + "\n")):
+            problems.append(f"stderr {result.err!r}, expected {expected!r} and what was left")
+        check_left_as_they_were(full, files, problems)
+    finally:
+        subprocess.run(["umount", str(full)])
+    return problems
+
+
+@case_on("windows")
+def names_that_differ_in_case_are_one_file_on_windows(tool, scratch):
+    # hero.preview.png is not there yet, and Hero.png's sheet would be it.
+    shutil.copyfile(SPRITE, scratch / "Hero.png")
+    problems = []
+    result = run(tool, ["-q", "Hero.png", "hero.preview.png"], scratch)
+    check_status(result, 1, problems)
+    expected = "tonemill-preview: Hero.png: its outputs would replace the input hero.preview.png\n"
+    if not result.err.startswith(expected):
+        problems.append(f"stderr {result.err!r}, expected it to start {expected!r}")
+    if names_in(scratch) != ["Hero.png"]:
+        problems.append(f"files {names_in(scratch)}")
+    return problems
+
+
+@case
+def a_report_that_cannot_be_written(tool, scratch):
+    # A full disk under standard output is an error; a reader that went away
+    # is not, as with tonemill. The files are written either way.
+    if not os.path.exists("/dev/full"):
+        return skipped("a_report_that_cannot_be_written", "no /dev/full here")
+    shutil.copyfile(PALETTES[0], scratch / "dusk.pal")
+    problems = []
+    with open("/dev/full", "wb") as full:
+        result = run(tool, ["-q", "--fit", "dusk.pal"], scratch, stdout=full)
+    check_status(result, 1, problems)
+    expected = with_reasons(tool, "tonemill-preview: cannot write to standard output: {ENOSPC}\n")
+    if not result.err.startswith(expected):
+        problems.append(f"/dev/full: stderr {result.err!r}, expected {expected!r}")
+    with open("/dev/full", "wb") as full:
+        result = run(tool, ["--help"], scratch, stdout=full)
+    check_status(result, 1, problems)
+    if not result.err.startswith(expected):
+        problems.append(f"--help to /dev/full: stderr {result.err!r}, expected {expected!r}")
+
+    reader, writer = os.pipe()
+    os.close(reader)
+    try:
+        result = run(tool, ["--fit", "dusk.pal"], scratch, stdout=writer)
+    finally:
+        os.close(writer)
+    check_status(result, 0, problems)
+    if names_in(scratch) != ["dusk.encoded.pal", "dusk.fitted.pal", "dusk.pal", "dusk.preview.png"]:
+        problems.append(f"files {names_in(scratch)}")
+    return problems
+
+
+@case_on("posix")
+def files_without_a_length(tool, scratch):
+    # A pipe, a FIFO and a file of /proc open but have no length to read.
+    import subprocess
+    os.mkfifo(scratch / "fifo")
+    problems = []
+    piped = subprocess.run(tool.launcher + [tool.path, "/dev/stdin"], cwd=scratch, input=PALETTES[0].read_bytes(),
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    if (piped.returncode, piped.stderr) != (1, b"tonemill-preview: /dev/stdin: not a regular file\n"):
+        problems.append(f"/dev/stdin from a pipe: status {piped.returncode}, stderr {piped.stderr!r}")
+    for name in ("fifo", "/proc/self/status"):
+        result = run(tool, [name], scratch)
+        check_status(result, 1, problems, stdout_empty=True)
+        if result.err != f"tonemill-preview: {name}: not a regular file\n":
+            problems.append(f"{name}: stderr {result.err!r}")
+    return problems
+
+
+@case_on("windows")
+def devices_are_not_regular_files(tool, scratch):
+    problems = []
+    result = run(tool, ["NUL"], scratch)
+    check_status(result, 1, problems, stdout_empty=True)
+    if result.err != "tonemill-preview: NUL: not a regular file\n":
+        problems.append(f"stderr {result.err!r}")
     return problems
 
 
@@ -591,8 +778,8 @@ def system_reasons(tool, scratch):
         resource.setrlimit(resource.RLIMIT_FSIZE, (0, resource.RLIM_INFINITY))
     result = run(tool, ["-q", "dusk.pal", "harbour.pal"], scratch, preexec_fn=no_file_bytes)
     check_status(result, 1, problems)
-    expected = "".join(f"tonemill-preview: {name}.pal: cannot write {name}.encoded.pal: {os.strerror(errno.EFBIG)}\n"
-                       for name in ("dusk", "harbour"))
+    expected = "".join(f"tonemill-preview: {name}.pal: cannot write {name}.encoded.pal: {os.strerror(errno.EFBIG)}"
+                       f"{LEFT_AS_THEY_WERE}\n" for name in ("dusk", "harbour"))
     if result.err != expected:
         problems.append(f"stderr {result.err!r}, expected {expected!r}")
     if names_in(scratch) != ["dusk.pal", "harbour.pal"]:
@@ -612,6 +799,15 @@ def names_shown_without_control_characters(tool, scratch):
         problems.append(f"stdout {result.out!r}")
     if result.err != f"tonemill-preview: t\\033]0;x\\007.pal: {os.strerror(errno.ENOENT)}\n":
         problems.append(f"stderr {result.err!r}")
+    # Every line of a fit names the palette the same way, a line end and a
+    # byte that is not UTF-8 included.
+    split = os.fsdecode(b"e\x1b[31mRED\nx\xff.pal")
+    shutil.copyfile(PALETTES[0], scratch / split)
+    result = run(tool, ["-q", "--fit", split], scratch)
+    check_status(result, 0, problems)
+    lines = result.out.splitlines()
+    if len(lines) != 2 or not all(line.startswith("e\\033[31mRED\\012x\\377.pal: ") for line in lines):
+        problems.append(f"stdout {result.out!r}")
     return problems
 
 
@@ -774,6 +970,12 @@ FIT_ERROR_ROWS = [
     ("--keep a negative index", PALETTES[0], ["--fit", "--keep=-1", "dusk.pal"],
      "--keep: -1 is not a list of colour indices such as 0,16,32 or 0-3"),
     ("--keep without --fit", PALETTES[0], ["--keep", "0", "dusk.pal"], "--keep requires --fit"),
+    ("--keep past any palette", PALETTES[0], ["--fit", "--keep", "0,1234567", "dusk.pal"],
+     "--keep: colour 1234567 is past the last colour of any palette, 255"),
+    # Once took half a gigabyte and seconds for 100 copies, and aborted past
+    # the memory limit for 400.
+    ("--keep with many ranges past any palette", PALETTES[0], ["--fit", "--keep", ",".join(["0-999999"] * 400), "dusk.pal"],
+     "--keep: colour 999999 is past the last colour of any palette, 255"),
 ]
 
 
