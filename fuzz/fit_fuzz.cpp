@@ -3,7 +3,7 @@
 // 255, as a palette line may), 16 colours when the first byte is even, else
 // 256; missing bytes are zero. Whatever the colours, the fit gives each
 // distinct colour an entry of its own that a palette can give, a fitted
-// colour that packs to it, and leaves kept colours as they are.
+// colour in 0..255 that packs to it, and leaves kept colours as they are.
 #include <cstdint>
 #include <vector>
 
@@ -36,13 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kept[i] = (flags & 1) != 0;
     }
 
-    // A colour equal to a kept one takes that colour's numbers and entry, so
-    // it counts as kept below; kept colours may share an entry.
+    // A copy of a kept colour, number for number, takes its numbers and
+    // entry; one equal to a kept colour only once clamped takes its entry
+    // with a colour in 0..255, unless no such colour packs to it. Both count
+    // as kept below, and kept colours may share an entry.
     std::vector<std::size_t> anchor(count, count);
+    std::vector<bool> copy(count, false);
     for (std::size_t i = 0; i < count; ++i) {
         if (kept[i]) anchor[i] = i;
         for (std::size_t k = 0; k < count && anchor[i] == count; ++k) {
-            if (kept[k] && same(clamped(colours[k]), clamped(colours[i]))) anchor[i] = k;
+            if (kept[k] && same(colours[k], colours[i])) anchor[i] = k;
+        }
+        copy[i] = anchor[i] != count;
+        for (std::size_t k = 0; k < count && anchor[i] == count; ++k) {
+            if (!kept[k] || !same(clamped(colours[k]), clamped(colours[i]))) continue;
+            if (is_reachable(pack_colour(colours[k].red, colours[k].green, colours[k].blue))) anchor[i] = k;
+            break;
         }
     }
 
@@ -51,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "a fit of another length");
     for (std::size_t i = 0; i < count; ++i) {
         FUZZ_CHECK(fit.differences[i] >= 0 && fit.differences[i] < 200, "difference out of range");
-        if (anchor[i] != count) {
+        if (copy[i]) {
             const Colour& own = colours[anchor[i]];
             FUZZ_CHECK(same(fit.colours[i], own), "a kept colour changed");
             FUZZ_CHECK(fit.entries[i] == pack_colour(own.red, own.green, own.blue), "a kept colour lost its entry");
@@ -62,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(is_reachable(fit.entries[i]), "an entry no palette can give");
         FUZZ_CHECK(pack_colour(fitted.red, fitted.green, fitted.blue) == fit.entries[i],
                    "a fitted colour does not pack to its entry");
+        if (anchor[i] != count) FUZZ_CHECK(fit.entries[i] == fit.entries[anchor[i]], "a kept colour's entry not shared");
     }
     // Equal colours share an entry; a colour that is not kept shares one only
     // with colours equal to it.
@@ -69,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t j = i + 1; j < count; ++j) {
             const bool equal = same(clamped(colours[i]), clamped(colours[j]));
             const bool both_kept = anchor[i] != count && anchor[j] != count;
-            if (equal && anchor[i] == count) FUZZ_CHECK(fit.entries[i] == fit.entries[j], "equal colours split");
+            if (equal && anchor[i] == count && anchor[j] == count) {
+                FUZZ_CHECK(fit.entries[i] == fit.entries[j], "equal colours split");
+            }
             if (!equal && !both_kept) FUZZ_CHECK(fit.entries[i] != fit.entries[j], "distinct colours merged");
         }
     }

@@ -65,13 +65,24 @@ double bounded_difference(const Lab& first, double chroma_first, const Lab& seco
     // and it takes less than a millionth.
     const bool both_above = first.b > chroma_margin && second.b > chroma_margin;
     const double rotation = 2 * std::sqrt(seventh(most_mean_prime) / (seventh(most_mean_prime) + twenty_five));
-    const double share = both_above ? 1 - 1e-6 : 1 - rotation * 0.8660255 / 2;
+    const double turned = both_above ? 2e-6 : rotation * 0.8660255;
     // da' = (1 + G) da, G at least its value at the most mean chroma C*;
     // and dC'^2 + dH'^2 = da'^2 + db^2.
     const double least_stretch = 1.5 - 0.5 * std::sqrt(seventh(most_mean) / (seventh(most_mean) + twenty_five));
     const double stretched = least_stretch * da;
     const double apart = (stretched * stretched + db * db) / (chroma_weight * chroma_weight);
-    const double squared = (lightness / weight) * (lightness / weight) + share * apart;
+    // With p = dC'/S_C and q = dH'/S_H, the chroma and hue terms with the
+    // rotation are p^2 + q^2 + R_T p q, at least (1 - r/2)(p^2 + q^2) for
+    // |R_T| <= r, and at least s^2 - r s |q| for s^2 = p^2 + q^2 >= apart.
+    // |dH'| = 2 sqrt(C1' C2') |sin(dh'/2)| and S_H >= 1 (T > 0.07), so |q| is
+    // small beside a colour of little chroma: there the turn hardly counts.
+    const double most_hue = 2 * most_stretch * std::sqrt((chroma_first + margin) * (chroma_second + margin));
+    const double least_apart = std::sqrt(apart);
+    double turned_apart = (1 - turned / 2) * apart;
+    if (least_apart >= turned * most_hue / 2) {
+        turned_apart = std::max(turned_apart, apart - turned * most_hue * least_apart);
+    }
+    const double squared = (lightness / weight) * (lightness / weight) + turned_apart;
     return std::max(0.0, std::sqrt(squared) * (1 - 1e-6) - 1e-9);
 }
 
@@ -145,75 +156,88 @@ EntryPool reachable_pool() {
     return pool;
 }
 
-std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::size_t count,
-                                       const std::vector<char>& taken) {
-    const auto nearer = [&pool](const Candidate& a, const Candidate& b) {
-        return a.cost < b.cost || (a.cost == b.cost && pool.entries[a.place] < pool.entries[b.place]);
-    };
-    // The best so far, farthest on top.
-    std::vector<Candidate> best;
-    if (count == 0) return best;
-    const double infinity = std::numeric_limits<double>::infinity();
-    const auto threshold = [&] { return best.size() == count ? best.front().cost : infinity; };
-    const double target = wanted.lightness;
-    const double wanted_chroma = std::sqrt(wanted.a * wanted.a + wanted.b * wanted.b);
-    const bool wanted_above = wanted.b > chroma_margin;
-    const auto lightness_at = [&pool](std::size_t place) {
-        return entry_lab_rows[pool.rows[place]].lightness / 256.0;
-    };
-    // No entry beyond a walk's next place in its cell is nearer than this:
-    // its L* lies at least the table's distance less the margin away, and
-    // the bound grows with that distance faster than S_L does. The small
-    // factor covers S_L's change across the margin and the rounding of the
-    // costs.
-    const auto side_bound = [&](std::size_t place) {
-        const double lightness = lightness_at(place);
-        const double distance = std::max(0.0, std::fabs(lightness - target) - lightness_margin);
-        return distance / (lightness_weight((lightness + target) / 2) * 1.001) - 1e-9;
-    };
-    // A bound from the distance d in the a*b* plane (less the margins). The
-    // entry's C*ab is at most the wanted colour's plus d, so S_C is at most
-    // K + 0.03375 d, K = 1 + 0.0675 (C*ab + 4 margins), and the bound of the
-    // whole difference at least sqrt(share) d / (K + 0.03375 d), which grows
-    // with d; share is the rotation term's least, or nearly 1 for two
-    // colours above b* = 0.
-    const double reach_base = 1 + 0.0675 * (wanted_chroma + 4 * chroma_margin);
-    const auto plane_bound = [&](double distance, double share_root) {
-        return share_root * distance / (reach_base + 0.03375 * distance) * (1 - 1e-6) - 1e-9;
-    };
-    // The same without square roots: past the squared d where that bound
-    // meets the threshold, an entry is out.
-    const auto reach = [&](double limit, double share_root) {
-        const double unrounded = (limit + 1e-9) / (1 - 1e-6);
-        const double denominator = share_root - 0.03375 * unrounded;
-        if (!(denominator > 0)) return infinity;
-        const double distance = unrounded * reach_base / denominator * (1 + 1e-9);
-        return distance * distance;
-    };
-    constexpr double any_share_root = 0.366025;
-    constexpr double above_share_root = 0.9999995;
+namespace {
 
-    // Two walks per cell, up and down in lightness from the target, each
-    // with its cell's bound. A cell is opened, its walks set out, only when
-    // its bound comes to be the least: most cells never are.
-    struct Walk {
-        std::size_t next;   // up: the next place; down: one past it
-        std::size_t limit;  // up: the cell's end; down: its start
-        bool up;
-        bool opened;
-        double cell_bound;
-    };
-    std::vector<Walk> walks;
-    struct Step {
-        double bound;
-        std::size_t walk;
-    };
-    const auto later_step = [](const Step& a, const Step& b) { return a.bound > b.bound; };
-    std::vector<Step> steps;
-    const auto step_of = [&](std::size_t index) {
-        const Walk& walk = walks[index];
-        return Step{std::max(walk.cell_bound, side_bound(walk.up ? walk.next : walk.next - 1)), index};
-    };
+double lightness_at(const EntryPool& pool, std::size_t place) {
+    return entry_lab_rows[pool.rows[place]].lightness / 256.0;
+}
+
+// Nearer by CIEDE2000, then by entry.
+bool nearer(const EntryPool& pool, const Candidate& a, const Candidate& b) {
+    return a.cost < b.cost || (a.cost == b.cost && pool.entries[a.place] < pool.entries[b.place]);
+}
+
+// No entry beyond a walk's next place in its cell is nearer than this: its
+// L* lies at least the table's distance less the margin away, and the bound
+// grows with that distance faster than S_L does. The small factor covers
+// S_L's change across the margin and the rounding of the costs.
+double side_bound(const EntryPool& pool, const NearestSearch& search, std::size_t place) {
+    const double lightness = lightness_at(pool, place);
+    const double target = search.wanted.lightness;
+    const double distance = std::max(0.0, std::fabs(lightness - target) - lightness_margin);
+    return distance / (lightness_weight((lightness + target) / 2) * 1.001) - 1e-9;
+}
+
+// A bound from the distance d in the a*b* plane (less the margins). The
+// entry's C*ab is at most the wanted colour's plus d, so S_C is at most
+// K + 0.03375 d, K = 1 + 0.0675 (C*ab + 4 margins), and the bound of the
+// whole difference at least sqrt(share) d / (K + 0.03375 d), which grows
+// with d; share is the rotation term's least, or nearly 1 for two colours
+// above b* = 0.
+double plane_bound(const NearestSearch& search, double distance, double share_root) {
+    const double reach_base = 1 + 0.0675 * (search.wanted_chroma + 4 * chroma_margin);
+    return share_root * distance / (reach_base + 0.03375 * distance) * (1 - 1e-6) - 1e-9;
+}
+
+constexpr double any_share_root = 0.366025;
+constexpr double above_share_root = 0.9999995;
+
+using Step = NearestSearch::Step;
+using Pending = NearestSearch::Pending;
+
+bool later_step(const Step& a, const Step& b) { return a.bound > b.bound; }
+bool later_pending(const Pending& a, const Pending& b) { return a.bound > b.bound; }
+
+void push_step(NearestSearch& search, std::size_t index, double bound) {
+    search.steps.push_back({bound, index});
+    std::push_heap(search.steps.begin(), search.steps.end(), later_step);
+}
+
+double step_bound(const EntryPool& pool, const NearestSearch& search, std::size_t index) {
+    const NearestSearch::Walk& walk = search.walks[index];
+    return std::max(walk.cell_bound, side_bound(pool, search, walk.up ? walk.next : walk.next - 1));
+}
+
+// Sets out the walks of the cell at walks[index], from its first place at
+// or above the wanted lightness.
+void open_cell(const EntryPool& pool, NearestSearch& search, std::size_t index) {
+    const std::size_t start = search.walks[index].next, end = search.walks[index].limit;
+    std::size_t low = start, high = end;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (lightness_at(pool, middle) < search.wanted.lightness) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    const double cell_bound = search.walks[index].cell_bound;
+    search.walks[index] = {low, end, true, true, cell_bound};
+    if (low < end) push_step(search, index, step_bound(pool, search, index));
+    if (low > start) {
+        search.walks.push_back({low, start, false, true, cell_bound});
+        push_step(search, search.walks.size() - 1, step_bound(pool, search, search.walks.size() - 1));
+    }
+}
+
+}  // namespace
+
+NearestSearch start_search(const EntryPool& pool, const Lab& wanted) {
+    NearestSearch search;
+    search.wanted = wanted;
+    search.wanted_chroma = std::sqrt(wanted.a * wanted.a + wanted.b * wanted.b);
+    const bool wanted_above = wanted.b > chroma_margin;
+    const double infinity = std::numeric_limits<double>::infinity();
     for (std::size_t cell = 0; cell < chroma_cells; ++cell) {
         const std::size_t start = pool.cell_start[cell], end = pool.cell_start[cell + 1];
         if (start == end) continue;
@@ -225,97 +249,79 @@ std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::
         const double da = std::max(0.0, std::max(a_low - wanted.a, wanted.a - a_high) - 2 * chroma_margin);
         const double db = std::max(0.0, std::max(b_low - wanted.b, wanted.b - b_high) - 2 * chroma_margin);
         const bool above = wanted_above && b_low > chroma_margin;
-        const double cell_bound = plane_bound(std::sqrt(da * da + db * db), above ? above_share_root : any_share_root);
-        walks.push_back({start, end, true, false, cell_bound});
-        steps.push_back({cell_bound, walks.size() - 1});
+        const double distance = std::sqrt(da * da + db * db);
+        double cell_bound = plane_bound(search, distance, above ? above_share_root : any_share_root);
+        // Beside a colour of little chroma the rotation hardly counts, as in
+        // bounded_difference: |dH'| is at most 2 sqrt(C1' C2'), C' at most
+        // 1.5 C*ab, here with the most C*ab of the cell's square.
+        const double most_a = std::max(std::fabs(a_low), std::fabs(a_high));
+        const double most_b = std::max(std::fabs(b_low), std::fabs(b_high));
+        if (!above && most_a < infinity && most_b < infinity) {
+            const double most_hue =
+                3 * std::sqrt((search.wanted_chroma + 2 * chroma_margin) *
+                              (std::sqrt(most_a * most_a + most_b * most_b) + 2 * chroma_margin));
+            const double least_apart = plane_bound(search, distance, 1);
+            const double turned = 2 * 0.8660255;
+            if (least_apart >= turned * most_hue / 2) {
+                const double squared = least_apart * least_apart - turned * most_hue * least_apart;
+                cell_bound = std::max(cell_bound, std::sqrt(std::max(0.0, squared)) * (1 - 1e-6) - 1e-9);
+            }
+        }
+        search.walks.push_back({start, end, true, false, cell_bound});
+        search.steps.push_back({cell_bound, search.walks.size() - 1});
     }
-    std::make_heap(steps.begin(), steps.end(), later_step);
-    // Sets out the walks of the cell at walks[index], from its first place
-    // at or above the target's lightness.
-    const auto open_cell = [&](std::size_t index) {
-        const std::size_t start = walks[index].next, end = walks[index].limit;
-        std::size_t low = start, high = end;
-        while (low < high) {
-            const std::size_t middle = low + (high - low) / 2;
-            if (lightness_at(middle) < target) {
-                low = middle + 1;
-            } else {
-                high = middle;
-            }
-        }
-        const double cell_bound = walks[index].cell_bound;
-        walks[index] = {low, end, true, true, cell_bound};
-        if (low < end) {
-            steps.push_back(step_of(index));
-            std::push_heap(steps.begin(), steps.end(), later_step);
-        }
-        if (low > start) {
-            walks.push_back({low, start, false, true, cell_bound});
-            steps.push_back(step_of(walks.size() - 1));
-            std::push_heap(steps.begin(), steps.end(), later_step);
-        }
-    };
+    std::make_heap(search.steps.begin(), search.steps.end(), later_step);
+    return search;
+}
 
-    // Entries walked past, least bound of the whole difference on top; each
-    // is converted exactly only when no entry left has a smaller bound.
-    struct Pending {
-        double bound;
-        std::size_t place;
-    };
-    const auto later = [](const Pending& a, const Pending& b) { return a.bound > b.bound; };
-    std::vector<Pending> pending;
-    double reach_limit = -1, reach_any = infinity, reach_above = infinity;
+bool next_nearest(EntryPool& pool, NearestSearch& search, const std::vector<char>& taken, Candidate& next) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const auto farther = [&pool](const Candidate& a, const Candidate& b) { return nearer(pool, b, a); };
     for (;;) {
-        const double walk_bound = steps.empty() ? infinity : steps.front().bound;
-        const double pending_bound = pending.empty() ? infinity : pending.front().bound;
-        if (std::min(walk_bound, pending_bound) > threshold() || (steps.empty() && pending.empty())) break;
+        const double walk_bound = search.steps.empty() ? infinity : search.steps.front().bound;
+        const double pending_bound = search.pending.empty() ? infinity : search.pending.front().bound;
+        // Given out only when every entry left is farther: one whose bound
+        // equals its cost might yet come first by its entry.
+        if (!search.converted.empty() && search.converted.front().cost < std::min(walk_bound, pending_bound)) {
+            std::pop_heap(search.converted.begin(), search.converted.end(), farther);
+            next = search.converted.back();
+            search.converted.pop_back();
+            return true;
+        }
+        if (search.steps.empty() && search.pending.empty()) return false;
         if (pending_bound <= walk_bound) {
-            const std::size_t place = pending.front().place;
-            std::pop_heap(pending.begin(), pending.end(), later);
-            pending.pop_back();
-            const Candidate candidate{place, lab_difference(wanted, exact_lab(pool, place))};
-            if (best.size() < count) {
-                best.push_back(candidate);
-                std::push_heap(best.begin(), best.end(), nearer);
-            } else if (nearer(candidate, best.front())) {
-                std::pop_heap(best.begin(), best.end(), nearer);
-                best.back() = candidate;
-                std::push_heap(best.begin(), best.end(), nearer);
-            }
+            const std::size_t place = search.pending.front().place;
+            std::pop_heap(search.pending.begin(), search.pending.end(), later_pending);
+            search.pending.pop_back();
+            search.converted.push_back({place, lab_difference(search.wanted, exact_lab(pool, place))});
+            std::push_heap(search.converted.begin(), search.converted.end(), farther);
             continue;
         }
-        std::pop_heap(steps.begin(), steps.end(), later_step);
-        if (!walks[steps.back().walk].opened) {
-            const std::size_t index = steps.back().walk;
-            steps.pop_back();
-            open_cell(index);
+        std::pop_heap(search.steps.begin(), search.steps.end(), later_step);
+        const std::size_t index = search.steps.back().walk;
+        search.steps.pop_back();
+        if (!search.walks[index].opened) {
+            open_cell(pool, search, index);
             continue;
         }
-        Walk& walk = walks[steps.back().walk];
+        NearestSearch::Walk& walk = search.walks[index];
         const std::size_t place = walk.up ? walk.next++ : --walk.next;
-        if (walk.next != walk.limit) {
-            steps.back() = step_of(steps.back().walk);
-            std::push_heap(steps.begin(), steps.end(), later_step);
-        } else {
-            steps.pop_back();
-        }
+        if (walk.next != walk.limit) push_step(search, index, step_bound(pool, search, index));
         if (taken[place]) continue;
         const Lab lab = table_lab(pool, place);
-        const double limit = threshold();
-        if (limit != reach_limit) {
-            reach_limit = limit;
-            reach_any = reach(limit, any_share_root);
-            reach_above = reach(limit, above_share_root);
-        }
-        const double da = std::max(0.0, std::fabs(wanted.a - lab.a) - 2 * chroma_margin);
-        const double db = std::max(0.0, std::fabs(wanted.b - lab.b) - 2 * chroma_margin);
-        if (da * da + db * db > (wanted_above && lab.b > chroma_margin ? reach_above : reach_any)) continue;
         const double bound =
-            bounded_difference(wanted, wanted_chroma, lab, std::sqrt(lab.a * lab.a + lab.b * lab.b));
-        if (bound > threshold()) continue;
-        pending.push_back({bound, place});
-        std::push_heap(pending.begin(), pending.end(), later);
+            bounded_difference(search.wanted, search.wanted_chroma, lab, std::sqrt(lab.a * lab.a + lab.b * lab.b));
+        search.pending.push_back({bound, place});
+        std::push_heap(search.pending.begin(), search.pending.end(), later_pending);
     }
-    std::sort_heap(best.begin(), best.end(), nearer);
-    return best;
+}
+
+std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::size_t count,
+                                       const std::vector<char>& taken) {
+    std::vector<Candidate> found;
+    if (count == 0) return found;
+    NearestSearch search = start_search(pool, wanted);
+    Candidate next;
+    while (found.size() < count && next_nearest(pool, search, taken, next)) found.push_back(next);
+    return found;
 }

@@ -45,6 +45,50 @@ struct Candidate {
     double cost = 0;        // CIEDE2000 between the colour and the entry's encoded colour
 };
 
+// A search for the entries nearest to one colour that can be taken up again
+// where it stopped: a fit asks each colour for more entries only when its
+// first ones were not enough, and the entries it has are not found twice.
+struct NearestSearch {
+    Lab wanted;
+    double wanted_chroma = 0;
+    // Two walks per cell of the a*b* plane, up and down in lightness from
+    // the wanted colour's, each with its cell's bound. A cell is opened, its
+    // walks set out, only when its bound comes to be the least: most cells
+    // never are.
+    struct Walk {
+        std::size_t next;   // up: the next place; down: one past it
+        std::size_t limit;  // up: the cell's end; down: its start
+        bool up;
+        bool opened;
+        double cell_bound;
+    };
+    std::vector<Walk> walks;
+    // The walks by the least difference any entry left in them can have,
+    // least on top.
+    struct Step {
+        double bound;
+        std::size_t walk;
+    };
+    std::vector<Step> steps;
+    // Entries walked past, least bound of the whole difference on top; each
+    // is converted exactly only when no entry left has a smaller bound.
+    struct Pending {
+        double bound;
+        std::size_t place;
+    };
+    std::vector<Pending> pending;
+    // Entries converted but not yet given out, nearest on top.
+    std::vector<Candidate> converted;
+};
+
+NearestSearch start_search(const EntryPool& pool, const Lab& wanted);
+
+// The next entry by CIEDE2000 from the search's colour, nearest first, equal
+// ones in order of entry; false when none is left. Places marked in taken
+// (one mark per place) are passed over; a search keeps the same marks
+// throughout.
+bool next_nearest(EntryPool& pool, NearestSearch& search, const std::vector<char>& taken, Candidate& next);
+
 // The count entries nearest to wanted by CIEDE2000, nearest first, equal
 // ones in order of entry; fewer when the pool has fewer. Places marked in
 // taken (one mark per place) are passed over.

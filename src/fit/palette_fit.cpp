@@ -1,6 +1,7 @@
 #include "fit/palette_fit.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <tuple>
 
@@ -12,6 +13,12 @@ namespace {
 
 // Candidates to start with: most colours take one of their nearest few.
 constexpr std::size_t first_candidates = 2;
+// A row whose choices did not prove the assignment takes this many times as
+// many. In a crowded palette (256 colours that want the same few entries)
+// every row needs a hundred or more, and each round costs a whole solve:
+// doubling took 8 to 10 rounds; eight times takes 4 or 5, and costs less
+// than four or sixteen times (bench/fit.sh).
+constexpr std::size_t growth = 8;
 
 // Slack for the rounding of the assignment's potentials.
 constexpr double potential_slack = 1e-9;
@@ -38,15 +45,25 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
     // A colour never needs more than its rows nearest untaken entries: were
     // it given one farther off, one of those would be free for it, no dearer.
     std::vector<std::size_t> counts(rows, std::min(first_candidates, rows));
+    // Each colour's search goes on from where the last round left it.
+    std::vector<NearestSearch> searches;
+    searches.reserve(rows);
+    for (const Lab& colour : wanted) searches.push_back(start_search(pool, colour));
     std::vector<std::vector<Candidate>> nearest(rows);
-    std::vector<char> searched(rows, 0);
+    std::vector<char> exhausted(rows, 0);
     for (;;) {
         std::vector<std::vector<Choice>> choices(rows);
         for (std::size_t i = 0; i < rows; ++i) {
             // One more than the row may take: its cost bounds every entry
             // left out.
-            if (!searched[i]) nearest[i] = nearest_entries(pool, wanted[i], counts[i] + 1, taken);
-            searched[i] = 1;
+            Candidate next;
+            while (!exhausted[i] && nearest[i].size() < counts[i] + 1) {
+                if (next_nearest(pool, searches[i], taken, next)) {
+                    nearest[i].push_back(next);
+                } else {
+                    exhausted[i] = 1;
+                }
+            }
             for (std::size_t c = 0; c < std::min(counts[i], nearest[i].size()); ++c) {
                 choices[i].push_back({nearest[i][c].place, nearest[i][c].cost});
             }
@@ -59,11 +76,15 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
         for (std::size_t i = 0; i < rows; ++i) {
             if (counts[i] >= rows || nearest[i].size() <= counts[i]) continue;
             if (assignment.row_potential[i] <= nearest[i][counts[i]].cost + potential_slack) continue;
-            counts[i] = std::min(counts[i] * 2, rows);
-            searched[i] = 0;
+            counts[i] = std::min(counts[i] * growth, rows);
             proven = false;
         }
         if (!proven) continue;
+        // A row on a column outside its choices would have a potential of
+        // about 1e9, above the cost of every entry, so it would have grown
+        // until it has rows choices; and then one of them is free for it, which
+        // the least-cost assignment would have taken instead.
+        assert(assignment.complete);
         std::vector<Candidate> assigned(rows);
         for (std::size_t i = 0; i < rows; ++i) {
             assigned[i].place = assignment.column_of_row[i];
@@ -83,31 +104,57 @@ PaletteFit fit_palette(const std::vector<Colour>& colours, const std::vector<boo
     std::vector<char> taken(pool.entries.size(), 0);
 
     // Kept colours first: their entries are no longer free.
-    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::size_t> kept_of_colour;
+    using Key = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
+    std::map<Key, std::size_t> kept_of_numbers;  // by the numbers as written
+    std::map<Key, std::size_t> kept_of_colour;   // by the colour as compared
     for (std::size_t i = 0; i < colours.size(); ++i) {
         if (!kept[i]) continue;
         fit.entries[i] = pack_colour(colours[i].red, colours[i].green, colours[i].blue);
         fit.colours[i] = colours[i];
+        kept_of_numbers.try_emplace(key_of(colours[i]), i);
         kept_of_colour.try_emplace(key_of(clamped(colours[i])), i);
         // Few colours are kept: a plain search beats an index of the pool.
         const auto place = std::find(pool.entries.begin(), pool.entries.end(), fit.entries[i]);
         if (place != pool.entries.end()) taken[static_cast<std::size_t>(place - pool.entries.begin())] = 1;
     }
 
-    // One row per distinct colour that is not kept.
-    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::size_t> row_of_colour;
+    // A copy of a kept colour, number for number, is that colour. One that
+    // is the same colour only once clamped shares its entry too, but as a
+    // colour in 0..255 that packs to it (itself clamped where that does),
+    // never with numbers outside 0..255 written for the kept colour alone;
+    // when no colour in 0..255 packs to the entry, it is fitted like the
+    // others.
+    std::vector<char> shared(colours.size(), 0);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        if (kept[i]) continue;
+        const auto copy = kept_of_numbers.find(key_of(colours[i]));
+        const auto same = kept_of_colour.find(key_of(clamped(colours[i])));
+        const Colour own = clamped(colours[i]);
+        if (copy != kept_of_numbers.end()) {
+            fit.entries[i] = fit.entries[copy->second];
+            fit.colours[i] = fit.colours[copy->second];
+        } else if (same == kept_of_colour.end()) {
+            continue;
+        } else if (pack_colour(own.red, own.green, own.blue) == fit.entries[same->second]) {
+            fit.entries[i] = fit.entries[same->second];
+            fit.colours[i] = own;
+        } else if (is_reachable(fit.entries[same->second])) {
+            fit.entries[i] = fit.entries[same->second];
+            fit.colours[i] = reachable_colour(fit.entries[i]);
+        } else {
+            continue;
+        }
+        shared[i] = 1;
+    }
+
+    // One row per distinct colour that is neither kept nor shares a kept
+    // colour's entry.
+    std::map<Key, std::size_t> row_of_colour;
     std::vector<Colour> row_colours;
     std::vector<std::size_t> row_of(colours.size(), 0);
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        if (kept[i]) continue;
-        const auto key = key_of(clamped(colours[i]));
-        const auto same_as_kept = kept_of_colour.find(key);
-        if (same_as_kept != kept_of_colour.end()) {
-            fit.entries[i] = fit.entries[same_as_kept->second];
-            fit.colours[i] = fit.colours[same_as_kept->second];
-            continue;
-        }
-        const auto [row, added] = row_of_colour.try_emplace(key, row_colours.size());
+        if (kept[i] || shared[i]) continue;
+        const auto [row, added] = row_of_colour.try_emplace(key_of(clamped(colours[i])), row_colours.size());
         if (added) row_colours.push_back(clamped(colours[i]));
         row_of[i] = row->second;
     }
@@ -116,7 +163,7 @@ PaletteFit fit_palette(const std::vector<Colour>& colours, const std::vector<boo
     std::vector<Colour> wanted;
     std::vector<Colour> encoded;
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        if (!kept[i] && kept_of_colour.find(key_of(clamped(colours[i]))) == kept_of_colour.end()) {
+        if (!kept[i] && !shared[i]) {
             fit.entries[i] = pool.entries[assigned[row_of[i]].place];
             fit.colours[i] = reachable_colour(fit.entries[i]);
         }

@@ -20,9 +20,11 @@ struct PaletteFit {
 
 // Fits colours as tonemill reads them (components clamped to 0..255 for the
 // comparison). A colour marked in kept keeps its numbers and the entry they
-// pack to; those entries are taken first and the others fit around them, and
-// a colour equal to a kept one shares it. Equal colours share one entry;
-// kept colours that pack alike stay so. kept has one mark per colour.
+// pack to; those entries are taken first and the others fit around them. A
+// colour equal to a kept one shares its entry: with its numbers when it is a
+// copy of them, else as a colour in 0..255 that packs to the entry (fitted
+// like the others when there is none). Equal colours share one entry; kept
+// colours that pack alike stay so. kept has one mark per colour.
 PaletteFit fit_palette(const std::vector<Colour>& colours, const std::vector<bool>& kept);
 
 // The core of the fit: gives each wanted colour (all different) a place of

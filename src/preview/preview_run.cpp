@@ -102,6 +102,7 @@ void add_fit(const std::string& input, const std::vector<Colour>& colours, const
     if (!settings.quiet) result.report += fit_lines(result.rows, fit);
     result.report += fit_summary(input, result.rows, fit) + merge_lines(groups);
     result.merged = !groups.empty();
+    result.fit = fit;
 }
 
 // --fit takes palettes only: anything else is a usage error, told before

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/palette_fit.hpp"
 #include "preview/keep_list.hpp"
 #include "preview/palette_preview.hpp"
 #include "preview/png_image.hpp"
@@ -44,6 +45,7 @@ struct InputPreview {
     std::string report;               // the text for standard output
     Image before;                     // an image's pixels as decoded and as encoded, with
     Image after;                      // keep_pixels; empty otherwise
+    PaletteFit fit;                   // with --fit, the fit of a palette's colours
 };
 
 inline const std::string unknown_input_message = "not a JASC-PAL palette, an array file or a PNG image";

@@ -8,7 +8,6 @@
 
 #include "driver/run.hpp"
 #include "platform/platform.hpp"
-#include "fit/palette_fit.hpp"
 #include "preview/array_file.hpp"
 #include "preview/fit_report.hpp"
 #include "preview/keep_list.hpp"
@@ -20,6 +19,14 @@
 
 namespace {
 
+// False when the file cannot be made or written whole.
+bool write_file(const std::string& path, const std::string& bytes) {
+    const platform::Handle file = platform::create_for_writing(path);
+    if (file == platform::no_handle) return false;
+    const bool written = platform::write_all(file, bytes.data(), bytes.size());
+    return platform::close_file(file) && written;
+}
+
 // The files live in emscripten's in-memory file system. Each call works in a
 // new directory of its own, so that no file of an earlier call is in its way
 // and every path means what it means to the native program in an empty
@@ -29,8 +36,7 @@ public:
     ScratchDirectory() {
         static unsigned long calls = 0;
         path_ = "/scratch-" + std::to_string(++calls);
-        platform::make_directories(path_);
-        platform::change_directory(path_);
+        ready_ = platform::make_directories(path_) && platform::change_directory(path_);
     }
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
@@ -42,18 +48,28 @@ public:
     }
     void add(const std::string& name) { names_.push_back(name); }
 
+    // Writes the input under its name and says why the call cannot go on,
+    // or nothing. A name that no file can have here (empty, with a zero
+    // byte, "." or "..", or a path through a directory that is not there)
+    // is left unwritten: the programs would find no such file in an empty
+    // directory either, and say so in their own words.
+    std::string place_input(const std::string& name, const std::string& bytes) {
+        if (!ready_) return "cannot make a working directory in the page's memory";
+        if (name.empty() || name.find('\0') != std::string::npos) return std::string();
+        add(name);
+        written_ = write_file(name, bytes);
+        const bool plain_name = name != "." && name != ".." && name.find('/') == std::string::npos;
+        if (!written_ && plain_name) return "cannot hold " + name + " in the page's memory";
+        return std::string();
+    }
+    bool written() const { return written_; }
+
 private:
     std::string path_;
+    bool ready_ = false;
+    bool written_ = false;
     std::vector<std::string> names_;
 };
-
-// False when no file of that name can be made (an empty name, a slash in it).
-bool write_file(const std::string& path, const std::string& bytes) {
-    const platform::Handle file = platform::create_for_writing(path);
-    if (file == platform::no_handle) return false;
-    const bool written = platform::write_all(file, bytes.data(), bytes.size());
-    return platform::close_file(file) && written;
-}
 
 std::string without_line_end(std::string line) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
@@ -110,14 +126,14 @@ void preview_content(const std::string& file_name, const std::string& bytes, std
     // The preview reads its input by name, and names its outputs and its
     // summary after it.
     ScratchDirectory directory;
-    directory.add(file_name);
-    const bool written = write_file(file_name, bytes);
+    result.error = directory.place_input(file_name, bytes);
+    if (!result.error.empty()) return;
     PreviewSettings settings;
     settings.cell = cell;
     settings.keep_pixels = true;
     InputPreview preview = preview_input(file_name, settings);
     result.error = preview.error;
-    if (!written || preview.error == unknown_input_message) return;
+    if (!directory.written() || preview.error == unknown_input_message) return;
     result.kind = kind_of(bytes);
     if (!preview.error.empty()) return;
 
@@ -170,13 +186,14 @@ void fit_content(const std::string& file_name, const std::string& bytes, const s
         }
     }
     ScratchDirectory directory;
-    directory.add(file_name);
-    write_file(file_name, bytes);
+    result.error = directory.place_input(file_name, bytes);
+    if (!result.error.empty()) return;
     const InputPreview fitted = preview_input(file_name, fitting);
     result.error = fitted.error;
     if (!result.error.empty()) return;
     // The fit adds its text after the preview's and one output after the
-    // preview's two.
+    // preview's two; the preview alone, without the fit, gives the length
+    // of its own text.
     const InputPreview preview = preview_input(file_name, PreviewSettings());
     result.report = fitted.report.substr(fitted.report.compare(0, preview.report.size(), preview.report) == 0
                                              ? preview.report.size()
@@ -184,19 +201,15 @@ void fit_content(const std::string& file_name, const std::string& bytes, const s
     const OutputFile& palette = fitted.outputs.back();
     result.outputs = {{palette.path, palette.bytes}};
 
-    // The table's cells, from the fit the preview made (it is deterministic).
-    std::vector<Colour> colours;
-    for (const PreviewRow& row : preview.rows) colours.push_back(row.given);
-    std::vector<bool> kept;
-    keep_marks(fitting.keep, colours.size(), kept);
-    const PaletteFit fit = fit_palette(colours, kept);
-    result.summary = without_line_end(fit_summary(file_name, preview.rows, fit));
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const Colour& given = colours[i];
+    // The table's cells, from the fit the preview made.
+    const PaletteFit& fit = fitted.fit;
+    result.summary = without_line_end(fit_summary(file_name, fitted.rows, fit));
+    for (std::size_t i = 0; i < fitted.rows.size(); ++i) {
+        const Colour& given = fitted.rows[i].given;
         const Colour& now = fit.colours[i];
         const bool changed = given.red != now.red || given.green != now.green || given.blue != now.blue;
         result.rows.push_back({static_cast<std::int32_t>(i), given, now, entry_text(fit.entries[i]),
-                               format_difference(preview.rows[i].difference), format_difference(fit.differences[i]),
+                               format_difference(fitted.rows[i].difference), format_difference(fit.differences[i]),
                                changed});
     }
 }
@@ -210,11 +223,10 @@ Conversion web_convert(const std::string& file_name, const std::string& bytes) {
     std::string console;
     try {
         ScratchDirectory directory;
-        // A name that no file can have (empty, or with a zero byte) is left
-        // unwritten, as no such file can be handed to tonemill.
-        if (!file_name.empty() && file_name.find('\0') == std::string::npos) {
-            directory.add(file_name);
-            write_file(file_name, bytes);
+        const std::string error = directory.place_input(file_name, bytes);
+        if (!error.empty()) {
+            result.closing = error;
+            return result;
         }
         const String tail = command_tail({file_name});
         const RunPaths paths = derive_paths(tail);

@@ -213,7 +213,70 @@ TEST(FitPalette, KeptColoursHoldTheirEntriesAndTheRestFitAround) {
     EXPECT_EQ(both.entries[0], 0x6488);
     EXPECT_EQ(both.entries[1], 0x6488);
     EXPECT_EQ(key_of(both.colours[2]), key_of(colours[2]));
-    EXPECT_EQ(both.entries[4], both.entries[2]);
+    // 0 255 0 is -5 300 0 once clamped, but no colour in 0..255 packs to the
+    // entry that -5 300 0 packs to: it is fitted like the others.
+    EXPECT_FALSE(is_reachable(both.entries[2]));
+    EXPECT_NE(both.entries[4], both.entries[2]);
+    EXPECT_TRUE(is_reachable(both.entries[4]));
+}
+
+// A colour that equals a kept one only once clamped shares its entry, but
+// never the numbers outside 0..255 written for the kept colour: it takes a
+// colour in 0..255 that packs to that entry. Copies, number for number, keep
+// the numbers. Where no colour in 0..255 packs to the kept colour's entry,
+// the colour is fitted like any other.
+TEST(FitPalette, OnlyCopiesOfAKeptColourShareItsNumbers) {
+    constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    // 1e30 -1e30 1e300 as the palette reader gives it.
+    const Colour huge{least, least, least};
+    const Colour magenta_beyond{most, least, most};
+    ASSERT_FALSE(is_reachable(pack_colour(most, least, most)));
+    struct Case {
+        const char* name;
+        std::vector<Colour> colours;
+        std::vector<bool> kept;
+    };
+    const std::vector<Case> cases = {
+        {"black and white just outside",
+         {{-1, 0, 0}, {10, 20, 30}, {0, 0, 0}, {256, 256, 256}, {255, 255, 255}, {-1, 0, 0}, huge, {0, 0, 0},
+          {40, 40, 40}, {-7, 0, -3}, {300, 255, 999}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}, {8, 8, 8}, {9, 9, 9}},
+         {true, false, false, true, false, false, false, false, false, false, false, false, false, false, false,
+          false}},
+        {"a kept colour far outside", {huge, {0, 0, 0}, {-1, 0, 0}, huge, {1, 1, 1}, {0, 0, 0}}, {true, false, false, false, false, false}},
+        {"a kept entry no colour in 0..255 gives", {magenta_beyond, {255, 0, 255}, {255, 0, 256}, magenta_beyond},
+         {true, false, false, false}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const PaletteFit fit = fit_palette(item.colours, item.kept);
+        for (std::size_t i = 0; i < item.colours.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Colour& colour = item.colours[i];
+            const Colour& fitted = fit.colours[i];
+            std::size_t copy_of = item.colours.size(), same_as = item.colours.size();
+            for (std::size_t k = item.colours.size(); k-- > 0;) {
+                if (!item.kept[k]) continue;
+                if (key_of(item.colours[k]) == key_of(colour)) copy_of = k;
+                if (key_of(clamped(item.colours[k])) == key_of(clamped(colour))) same_as = k;
+            }
+            if (copy_of < item.colours.size()) {
+                EXPECT_EQ(key_of(fitted), key_of(colour));
+                EXPECT_EQ(fit.entries[i], pack_colour(colour.red, colour.green, colour.blue));
+                continue;
+            }
+            EXPECT_EQ(key_of(fitted), key_of(clamped(fitted)));
+            EXPECT_EQ(pack_colour(fitted.red, fitted.green, fitted.blue), fit.entries[i]);
+            if (same_as == item.colours.size()) continue;
+            const std::int32_t kept_entry = fit.entries[same_as];
+            if (is_reachable(kept_entry)) {
+                EXPECT_EQ(fit.entries[i], kept_entry);
+            } else {
+                EXPECT_NE(fit.entries[i], kept_entry);
+                EXPECT_TRUE(is_reachable(fit.entries[i]));
+            }
+        }
+    }
 }
 
 // The fit over small pools of entries against the independent solver, for
