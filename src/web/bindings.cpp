@@ -72,16 +72,29 @@ val convert(const std::string& file_name, const val& bytes) {
     return result;
 }
 
-// preview(fileName, bytes, cell) -> { kind, error, report, summary, merges,
-// rows, sheet, image, outputs }: what `tonemill-preview --cell CELL fileName`
-// prints and writes, with the table's cells and the pixels to show.
-val preview(const std::string& file_name, const val& bytes, int cell) {
-    const WebPreview preview = web_preview(file_name, bytes_of(bytes), cell);
+// { jasc, pad }: tonemill-preview's --jasc and --pad, each off when missing.
+WebOptions options_of(const val& options) {
+    WebOptions result;
+    if (options.isUndefined() || options.isNull()) return result;
+    result.jasc = options["jasc"].isTrue();
+    result.pad = options["pad"].isTrue();
+    return result;
+}
+
+// preview(fileName, bytes, cell[, options]) -> { kind, error, report,
+// summary, paletteSummary, merges, rows, sheet, image, outputs }: what
+// `tonemill-preview --cell CELL [--jasc] [--pad] fileName` prints and writes,
+// with the table's cells and the pixels to show. options is { jasc, pad }.
+// An indexed PNG with jasc has both image and the palette's rows and sheet;
+// summary is then the image's line, paletteSummary the palette's.
+val preview_with(const std::string& file_name, const val& bytes, int cell, const val& options) {
+    const WebPreview preview = web_preview(file_name, bytes_of(bytes), cell, options_of(options));
     val result = val::object();
     result.set("kind", preview.kind);
     result.set("error", preview.error);
     result.set("report", preview.report);
     result.set("summary", preview.summary);
+    result.set("paletteSummary", preview.palette_summary);
     val merges = val::array();
     for (const std::string& line : preview.merges) merges.call<void>("push", line);
     result.set("merges", merges);
@@ -120,14 +133,20 @@ val preview(const std::string& file_name, const val& bytes, int cell) {
     return result;
 }
 
-// fit(fileName, bytes, keep) -> { error, report, summary, rows, outputs }:
-// what `tonemill-preview --fit [--keep LIST] fileName` adds to the preview,
-// each row { index, colour, fitted, entry, before, after, changed }.
-val fit(const std::string& file_name, const val& bytes, const val& keep) {
+val preview(const std::string& file_name, const val& bytes, int cell) {
+    return preview_with(file_name, bytes, cell, val::undefined());
+}
+
+// fit(fileName, bytes, keep[, options]) -> { error, report, summary, rows,
+// outputs }: what `tonemill-preview --fit [--keep LIST] [--pad] fileName`
+// adds to what `tonemill-preview --jasc [--pad] fileName` prints, each row
+// { index, colour, fitted, entry, before, after, changed }; outputs
+// STEM.fitted.pal, and STEM.fitted.png for an indexed PNG. options is { pad }.
+val fit_with(const std::string& file_name, const val& bytes, const val& keep, const val& options) {
     std::vector<double> indices;
     const int count = keep.isArray() ? keep["length"].as<int>() : 0;
     for (int i = 0; i < count; ++i) indices.push_back(keep[i].as<double>());
-    const WebFit fit = web_fit(file_name, bytes_of(bytes), indices);
+    const WebFit fit = web_fit(file_name, bytes_of(bytes), indices, options_of(options));
     val result = val::object();
     result.set("error", fit.error);
     result.set("report", fit.report);
@@ -149,6 +168,10 @@ val fit(const std::string& file_name, const val& bytes, const val& keep) {
     return result;
 }
 
+val fit(const std::string& file_name, const val& bytes, const val& keep) {
+    return fit_with(file_name, bytes, keep, val::undefined());
+}
+
 // paletteText(colours) -> Uint8Array: a JASC-PAL palette of [r, g, b]
 // colours, written as the preview writes STEM.encoded.pal.
 val palette_text(const val& colours) {
@@ -166,7 +189,10 @@ val palette_text(const val& colours) {
 EMSCRIPTEN_BINDINGS(tonemill) {
     emscripten::function("limits", &limits);
     emscripten::function("convert", &convert);
+    // Overloaded by the number of arguments: the options may be left out.
     emscripten::function("preview", &preview);
+    emscripten::function("preview", &preview_with);
     emscripten::function("fit", &fit);
+    emscripten::function("fit", &fit_with);
     emscripten::function("paletteText", &palette_text);
 }
