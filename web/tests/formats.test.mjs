@@ -76,3 +76,24 @@ test('a palette of 31 colours is refused with its count, and filled up as --pad 
     await sameDownloads(region, expectedFiles(odd, ['--jasc', '--pad']));
     await expect(region.locator('.summary-line')).toContainText('padded from 31');
 });
+
+test('an edit of a GIMP palette is its JASC-PAL edited, with the native files of that', async ({ page, pageURL }) => {
+    await openPage(page, pageURL);
+    await chooseFiles(page, [gimp]);
+    const region = await settled(page, basename(gimp));
+    // The colours from the GIMP file's own lines, as a test reads them by hand.
+    const colours = readFileSync(gimp, 'latin1').split(/\r?\n/).filter((line) => /^\s*\d+\s+\d+\s+\d+/.test(line))
+        .map((line) => line.trim().split(/\s+/).slice(0, 3).map(Number));
+    expect(colours).toHaveLength(16);
+    colours[2] = [255, colours[2][1], colours[2][2]];
+    await region.getByRole('button', { name: /^colour 2,/ }).click();
+    await region.getByLabel('red', { exact: true }).fill('255');
+
+    const edited = Buffer.from(['JASC-PAL', '0100', '16', ...colours.map((c) => c.join(' ')), ''].join('\r\n'));
+    const expected = native('Paintjet.jasc.pal', edited);
+    const files = { 'Paintjet.jasc.pal': edited, ...expected.previewFiles, ...expected.converterFiles };
+    await expect.poll(() => offered(region)).toEqual(Object.keys(files).sort());
+    for (const [file, bytes] of Object.entries(files)) {
+        expect((await download(region, file)).equals(bytes), `${file} is the native file`).toBe(true);
+    }
+});
