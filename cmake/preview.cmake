@@ -69,8 +69,9 @@ target_include_directories(tonemill_preview_lib SYSTEM PUBLIC
 if(TONEMILL_SPNG_LIBRARY MATCHES "\\.a$" AND NOT TONEMILL_SPNG_LIBRARY MATCHES "\\.dll\\.a$")
   target_compile_definitions(tonemill_preview_lib PUBLIC SPNG_STATIC)
 endif()
-# libspng calls zlib, so zlib comes after it.
-target_link_libraries(tonemill_preview_lib PUBLIC tonemill_fit tonemill_core ${TONEMILL_SPNG_LIBRARY}
+# libspng calls zlib, so zlib comes after it. tonemill_formats reads the
+# palette formats besides JASC-PAL (defined in the top CMakeLists.txt).
+target_link_libraries(tonemill_preview_lib PUBLIC tonemill_formats tonemill_fit tonemill_core ${TONEMILL_SPNG_LIBRARY}
                       ${TONEMILL_LCMS2_LIBRARY} ${TONEMILL_ZLIB_LIBRARY})
 if(NOT WIN32)
   target_link_libraries(tonemill_preview_lib PUBLIC m)

@@ -26,24 +26,56 @@ async function bitmapOf(width, height, rgba) {
 // that a large image is never painted at its full size to be shown small.
 const images = new Map();
 
+// The one of a preview's outputs that is the palette as JASC-PAL.
+function jascOf(preview) {
+    return preview.outputs.find((output) => output.name.endsWith('.jasc.pal'));
+}
+
 // What the page shows of a file: the preview, tonemill's conversion of
 // whatever the preview reads as a palette, and one message for people when
-// either refused it.
-async function open(M, name, input, cell, key) {
+// either refused it. An indexed PNG is shown with its palette, and a palette
+// tonemill cannot read (another format, or filled up with pad) with the
+// JASC-PAL the preview writes of it, which is what tonemill converts. The
+// module judges each case: whatever it refuses is shown as it is.
+async function open(M, name, input, cell, key, pad = false) {
     // A file chosen on the page is read here, off the page's thread.
     const bytes = input instanceof Blob ? new Uint8Array(await input.arrayBuffer()) : input;
-    const preview = M.preview(name, bytes, cell);
+    let preview = M.preview(name, bytes, cell, { pad });
     const kind = preview.kind;
-    const conversion = kind === 'array' || kind === 'image' ? null : M.convert(name, bytes);
+    let conversion = kind === 'array' || kind === 'image' ? null : M.convert(name, bytes);
+    let refused = conversion && conversion.closing !== conversionSuccess ? conversion.closing : '';
+    let editName = name;
+    // Why the palette is not shown: the preview's own error, or why an
+    // image's palette is not read.
+    let paletteError = preview.error;
+    if (kind === 'image') {
+        const withPalette = M.preview(name, bytes, cell, { jasc: true, pad });
+        paletteError = withPalette.error;
+        if (!withPalette.error) {
+            preview = withPalette;
+            editName = jascOf(withPalette).name;
+        }
+    } else if (conversion && (refused || pad) && !preview.error) {
+        const withPalette = M.preview(name, bytes, cell, { jasc: true, pad });
+        const jasc = withPalette.error ? null : jascOf(withPalette);
+        if (jasc) {
+            preview = withPalette;
+            conversion = M.convert(jasc.name, jasc.bytes);
+            refused = conversion.closing !== conversionSuccess ? conversion.closing : '';
+            editName = jasc.name;
+        }
+    }
+    // A palette of a count tonemill does not take may be filled up to one
+    // it takes: offered when the preview with pad reads it.
+    const canPad = !pad && Boolean(paletteError) && !M.preview(name, bytes, cell, { jasc: kind === 'image', pad: true }).error;
     if (conversion) conversion.arrayText = conversion.arrayBytes ? new TextDecoder().decode(conversion.arrayBytes) : '';
-    const refused = conversion && conversion.closing !== conversionSuccess ? conversion.closing : '';
     const message = preview.error || refused ? M.fileMessage(bytes, preview.error, refused) : '';
     if (preview.image) {
         const { width, height, before, after } = preview.image;
         images.set(key, { before: await bitmapOf(width, height, before), after: await bitmapOf(width, height, after) });
         preview.image = { width, height };
     }
-    return { bytes, preview, conversion, message };
+    return { bytes, preview, conversion, message, editName, canPad, pad, paletteError: canPad ? paletteError : '' };
 }
 
 const calls = {
@@ -61,10 +93,11 @@ const calls = {
     },
     // The fit of the palette as it stands, and the swatch sheet of the fitted
     // palette.
-    fit(M, name, bytes, keep, cell) {
-        const fit = M.fit(name, bytes, keep);
+    fit(M, name, bytes, keep, cell, pad = false) {
+        const fit = M.fit(name, bytes, keep, { pad });
         if (fit.error) return { fit, message: M.grouped(fit.error), sheet: null };
-        const after = M.preview(name, fit.outputs[0].bytes, cell);
+        const fitted = fit.outputs.find((output) => output.name.endsWith('.fitted.pal'));
+        const after = M.preview(fitted.name, fitted.bytes, cell);
         return { fit, message: '', sheet: after.sheet };
     },
     keepList: (M, text, count) => M.keepList(text, count),

@@ -321,7 +321,10 @@ function receive(state, answer) {
     state.bytes = answer.bytes;
     state.preview = answer.preview;
     state.conversion = answer.conversion;
-    if (state.colours === undefined && state.preview.kind === 'palette' && state.preview.rows.length > 0) {
+    // The name the module reads the bytes by: an edit of a palette in
+    // another format, or of an image's palette, is its JASC-PAL.
+    state.workName = answer === state.opened ? state.name : state.opened.editName;
+    if (state.colours === undefined && state.preview.kind !== 'array' && state.preview.rows.length > 0) {
         state.colours = state.preview.rows.map((row) => row.colour.slice());
     }
 }
@@ -337,7 +340,7 @@ function requestColours(state) {
     clearTimeout(state.outputsTimer);
     state.outputs = null;
     const asked = state.history.length === 0 ? Promise.resolve(state.opened) :
-        tonemill.call('quick', [state.name, state.colours, cellSize]);
+        tonemill.call('quick', [state.opened.editName, state.colours, cellSize]);
     asked.then((answer) => {
         if (!state.section.isConnected) return;
         receive(state, answer);
@@ -369,7 +372,7 @@ async function outputsNow(state) {
     if (!state.answer.quick) return state.answer;
     if (state.outputs) return state.outputs;
     const colours = state.colours;
-    state.outputs = tonemill.call('edit', [state.name, colours, cellSize]).then((answer) => {
+    state.outputs = tonemill.call('edit', [state.opened.editName, colours, cellSize]).then((answer) => {
         if (state.section.isConnected && state.colours === colours && !state.asking) {
             receive(state, answer);
             update(state);
@@ -421,16 +424,56 @@ function render(state) {
         view: element('div', { class: 'view' }),
         tools: element('div', { class: 'tools' }),
         downloads: element('div', { class: 'downloads', role: 'group', 'aria-label': `Downloads of ${state.name}` }),
+        pad: element('div', { class: 'pad' }),
         fit: element('div', { class: 'fit-result' }),
         table: element('div', { class: 'table-place' }),
         texts: element('div', { class: 'texts' }),
     };
     const p = state.parts;
-    state.body.replaceChildren(p.messages, p.summary, p.view, p.tools, p.downloads, p.fit, p.table, p.texts);
+    state.body.replaceChildren(p.messages, p.pad, p.summary, p.view, p.tools, p.downloads, p.fit, p.table, p.texts);
+    if (state.answer.canPad || state.answer.pad) buildPad(state);
     if (state.preview.sheet) buildSheet(state);
     if (state.preview.image) buildImage(state);
     if (state.colours) buildTools(state);
     update(state);
+}
+
+// A palette of a count tonemill does not take, filled up to 16 or 256 with
+// copies of its last colour, as tonemill-preview --pad does: the file is
+// opened again, with or without it, and what was done to it starts afresh.
+function buildPad(state) {
+    const box = element('input', { type: 'checkbox', id: `${state.id}-pad` });
+    box.checked = Boolean(state.answer.pad);
+    box.addEventListener('change', async () => {
+        if (unsaved(state) && !confirm(`${state.name} has changes not downloaded. Open it again and lose them?`)) {
+            box.checked = !box.checked;
+            return;
+        }
+        let answer;
+        try {
+            answer = await tonemill.call('open', [state.name, state.opened.bytes, cellSize, state.id, box.checked], [],
+                `Opening ${state.name}`);
+        } catch (failure) {
+            showMessage(state, `The page could not work on this file: ${failure.message || failure}`);
+            return;
+        }
+        if (!state.section.isConnected) return;
+        for (const key of ['colours', 'fitted', 'tableRows', 'rowKeys', 'keepBoxes', 'sheetCanvas', 'cellMarks', 'consoleText',
+            'arrayText', 'arrayCaption', 'arrayFigure', 'consoleFigure', 'messageKey', 'summaryKey', 'downloadNames',
+            'outputNames', 'undoButton', 'fitButton', 'imageCanvases', 'outputs']) delete state[key];
+        state.history = [];
+        state.keep = new Set();
+        state.editing = null;
+        state.saved = false;
+        state.opened = answer;
+        receive(state, answer);
+        render(state);
+        const again = state.section.querySelector(`#${state.id}-pad`);
+        if (again) again.focus();
+    });
+    state.parts.pad.replaceChildren(...(state.answer.paletteError && !state.answer.message ?
+        [element('p', { class: 'palette-note', text: state.answer.paletteError })] : []), box, element('label', { for: box.id,
+        text: 'Fill up to 16 or 256 colours with copies of the last colour (tonemill-preview --pad)' }));
 }
 
 function update(state) {
@@ -453,17 +496,20 @@ function update(state) {
                 ...said.map((text) => element('p', { class: 'native', text }))))] : []));
     }
 
-    const summaryKey = `${preview.summary}\n${preview.merges.join('\n')}`;
+    const summaryKey = `${preview.summary}\n${preview.paletteSummary}\n${preview.merges.join('\n')}`;
     if (state.summaryKey !== summaryKey) {
         state.summaryKey = summaryKey;
         p.summary.replaceChildren(
             ...(preview.summary ? [element('p', { class: 'summary-line', text: preview.summary })] : []),
+            // An indexed PNG's palette has its own line.
+            ...(preview.paletteSummary && preview.paletteSummary !== preview.summary ?
+                [element('p', { class: 'palette-summary-line', text: preview.paletteSummary })] : []),
             ...(preview.merges.length ? [element('ul', { class: 'merges', 'aria-label': 'merged colours' },
                 ...preview.merges.map((line) => element('li', { text: line })))] : []),
             // What to do about a merge, where the page can do it.
             ...(preview.merges.length && state.colours ?
                 [element('p', { class: 'hint', text: 'Merged colours look the same on the console: Fit gives each its own entry.' })] : []),
-            ...(preview.rows.length && preview.kind === 'palette' ? [element('p', { class: 'legend',
+            ...(preview.rows.length && preview.kind !== 'array' ? [element('p', { class: 'legend',
                 text: 'dE00 is how far the console\'s colour is from yours: below 1 it is hard to see, above 5 plain to see.' })] : []));
     }
 
@@ -497,8 +543,11 @@ function outputsOf(state, answer = state.answer) {
     if (conversion && conversion.arrayBytes) files.push({ name: conversion.arrayFileName, bytes: conversion.arrayBytes });
     // A quick answer after an edit has the same outputs as the last full one.
     const outputs = answer.quick ? state.outputNames : answer.preview.outputs;
-    for (const output of outputs) files.push(answer.quick ? { name: output } : output);
-    if (state.history.length > 0) files.push({ name: state.name, bytes: answer.bytes, edited: true });
+    // An edit is downloaded as what the module read it as: a palette in
+    // another format, or an image's palette, as its JASC-PAL.
+    const edited = state.history.length > 0 ? state.opened.editName : null;
+    for (const output of outputs) if (output !== edited && output.name !== edited) files.push(answer.quick ? { name: output } : output);
+    if (edited) files.push({ name: edited, bytes: answer.bytes, edited: true });
     return files;
 }
 
@@ -971,7 +1020,7 @@ async function runFit(state) {
     state.parts.fit.replaceChildren(element('p', { class: 'wait', text: 'Fitting…' }));
     let answer;
     try {
-        answer = await tonemill.call('fit', [state.name, state.bytes, keep, cellSize], [], `Fitting ${state.name}`);
+        answer = await tonemill.call('fit', [state.workName, state.bytes, keep, cellSize, state.opened.pad], [], `Fitting ${state.name}`);
     } catch (failure) {
         state.fitting = false;
         state.parts.fit.replaceChildren(element('p', { class: 'wait',

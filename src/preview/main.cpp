@@ -69,7 +69,10 @@ int main(int argc, char** argv) {
     bool check = false;
     std::string cell_text;
     std::string keep_text;
-    app.add_option("INPUT", inputs, "JASC-PAL palette, array file or PNG image, told apart by content")->required();
+    app.add_option("INPUT", inputs,
+                   "palette (JASC-PAL, GIMP .gpl, .hex, Paint.NET .txt, Photoshop .act, RIFF .pal), array file or "
+                   "PNG image")
+        ->required();
     app.add_option("-o,--output-dir", settings.output_directory,
                    "write the outputs into DIR (made when missing) instead of beside each input")
         ->option_text("DIR");
@@ -83,7 +86,14 @@ int main(int argc, char** argv) {
                  "still share one after the fit)");
     CLI::Option* fit = app.add_flag("--fit", settings.fit,
                                     "also fit each palette to the entries: STEM.fitted.pal, the nearest colours "
-                                    "that the entries can show, no two merged");
+                                    "that the entries can show, no two merged; for an indexed PNG also "
+                                    "STEM.fitted.png, the sprite with those colours");
+    app.add_flag("--jasc", settings.jasc,
+                 "also write each palette as the JASC-PAL palette that tonemill takes (STEM.jasc.pal); an indexed "
+                 "PNG's palette too");
+    app.add_flag("--pad", settings.pad,
+                 "fill a palette of 1 to 15 colours up to 16, and one of 17 to 255 up to 256, with copies of its "
+                 "last colour");
     app.add_option("--keep", keep_text,
                    "with --fit, keep these colours as they are (indices from 0, commas and ranges: 0,16,32 or 0-3)")
         ->option_text("LIST")

@@ -9,12 +9,16 @@
 #include "driver/run.hpp"
 #include "platform/platform.hpp"
 #include "fit/palette_fit.hpp"
+#include "formats/palette_count.hpp"
+#include "formats/palette_format.hpp"
+#include "formats/png_palette.hpp"
 #include "preview/array_file.hpp"
 #include "preview/fit_report.hpp"
 #include "preview/image_preview.hpp"
 #include "preview/report.hpp"
 #include "preview/swatch_sheet.hpp"
 #include "textio/files.hpp"
+#include "textio/number_text.hpp"
 
 namespace {
 
@@ -26,12 +30,20 @@ std::size_t name_start(const std::string& path) {
 
 // The suffix of each file an input of the kind gives, in the order they are
 // made. A new kind of output is one more suffix here.
-std::vector<std::string> output_suffixes(InputKind kind, bool fitted) {
+std::vector<std::string> output_suffixes(InputKind kind, const PreviewSettings& settings) {
     if (kind == InputKind::image) return {".preview.png"};
-    if (kind == InputKind::palette && fitted) return {".encoded.pal", ".preview.png", ".fitted.pal"};
-    return {".encoded.pal", ".preview.png"};
+    if (kind == InputKind::array_file) return {".encoded.pal", ".preview.png"};
+    std::vector<std::string> suffixes;
+    if (kind == InputKind::indexed_image) suffixes = {".preview.png", ".encoded.pal", ".swatches.png"};
+    else suffixes = {".encoded.pal", ".preview.png"};
+    if (settings.jasc) suffixes.push_back(".jasc.pal");
+    if (settings.fit) suffixes.push_back(".fitted.pal");
+    if (settings.fit && kind == InputKind::indexed_image) suffixes.push_back(".fitted.png");
+    return suffixes;
 }
 
+// The swatch sheet's suffix: an indexed PNG's STEM.preview.png is its image.
+std::string sheet_suffix(InputKind kind) { return kind == InputKind::indexed_image ? ".swatches.png" : ".preview.png"; }
 
 // While it lives, the reader that opens path reads bytes, and no file.
 class ServedFile {
@@ -46,7 +58,9 @@ class ServedFile {
 // tonemill writes; the header's rejections as errors. The reader takes a
 // path and is handed the bytes already read under it: a file replaced or
 // removed since cannot give other colours or another reason.
-std::vector<Colour> read_palette(const std::string& path, const std::string& bytes, std::string& error) {
+// With pad, a count of 1 to 255, which the reader refuses, is worked out as
+// the reader works out any count, and that many colours are read.
+std::vector<Colour> read_palette(const std::string& path, const std::string& bytes, bool pad, std::string& error) {
     const ServedFile served(path, bytes);
     const std::int32_t number = file_free_number();
     file_open(path, FileMode::input, number);
@@ -56,7 +70,13 @@ std::vector<Colour> read_palette(const std::string& path, const std::string& byt
     if (count == header_rejected) {
         error = unknown_input_message;
     } else if (count == count_rejected) {
-        error = count_rejected_message;
+        // The count line is still in line.
+        const std::int32_t given = round_to_integer(parse_number(line));
+        if (pad && given >= 1 && given <= 255) {
+            for (std::int32_t i = 0; i < given; ++i) colours.push_back(read_palette_colour(number, line));
+        } else {
+            error = given >= 0 ? count_message(static_cast<std::size_t>(given)) : count_rejected_message;
+        }
     } else {
         for (std::int32_t i = 0; i < count; ++i) colours.push_back(read_palette_colour(number, line));
     }
@@ -65,7 +85,7 @@ std::vector<Colour> read_palette(const std::string& path, const std::string& byt
 }
 
 InputPreview preview_rows(const std::string& input, std::vector<PreviewRow> rows, InputKind kind,
-                          const PreviewSettings& settings) {
+                          const PreviewSettings& settings, std::size_t padded_from = 0) {
     InputPreview result;
     result.kind = kind;
     const bool from_array = kind == InputKind::array_file;
@@ -75,11 +95,13 @@ InputPreview preview_rows(const std::string& input, std::vector<PreviewRow> rows
         result.error = "cannot encode the swatch sheet: " + result.error;
         return result;
     }
-    const std::vector<std::string> paths = output_paths(input, kind, settings.output_directory);
-    result.outputs = {{paths[0], encoded_palette_text(rows)}, {paths[1], std::move(sheet)}};
+    const std::string& directory = settings.output_directory;
+    result.outputs = {{output_path(input, directory, ".encoded.pal"), encoded_palette_text(rows)},
+                      {output_path(input, directory, sheet_suffix(kind)), std::move(sheet)}};
     result.merged = !groups.empty();
+    result.padded_from = padded_from;
     if (!settings.quiet) result.report = preview_table(rows, from_array);
-    result.report += preview_summary(input, rows, from_array) + merge_lines(groups);
+    result.report += preview_summary(input, rows, from_array, padded_from) + merge_lines(groups);
     result.rows = std::move(rows);
     return result;
 }
@@ -97,19 +119,18 @@ void add_fit(const std::string& input, const std::vector<Colour>& colours, const
     }
     const PaletteFit fit = fit_palette(colours, kept);
     const std::vector<MergeGroup> groups = merge_groups(fitted_rows(colours, fit));
-    result.outputs.push_back({output_paths(input, InputKind::palette, settings.output_directory, true)[2],
-                              fitted_palette_text(fit)});
+    result.outputs.push_back({output_path(input, settings.output_directory, ".fitted.pal"), fitted_palette_text(fit)});
     if (!settings.quiet) result.report += fit_lines(result.rows, fit);
     result.report += fit_summary(input, result.rows, fit) + merge_lines(groups);
     result.merged = !groups.empty();
     result.fit = fit;
 }
 
-// --fit takes palettes only: anything else is a usage error, told before
-// any work is done.
-InputPreview refuse_fit(const char* what) {
+// --fit and --jasc take palettes only: anything else is a usage error, told
+// before any work is done.
+InputPreview refuse_usage(const char* reason) {
     InputPreview result;
-    result.error = std::string("--fit takes a palette, not ") + what;
+    result.error = reason;
     result.usage = true;
     return result;
 }
@@ -121,17 +142,78 @@ InputPreview preview_image(const std::string& input, std::string_view bytes, con
     result.error = preview.error;
     if (!result.error.empty()) return result;
     result.report = image_summary(input, preview);
-    result.outputs = {{output_paths(input, InputKind::image, settings.output_directory)[0], std::move(preview.png)}};
+    result.outputs = {{output_path(input, settings.output_directory, ".preview.png"), std::move(preview.png)}};
     result.before = std::move(preview.before);
     result.after = std::move(preview.after);
     return result;
 }
 
+// tonemill takes 16 or 256 colours: another count is refused, or with --pad
+// filled up by copies of the last colour, which merge with nothing.
+std::string fill_count(std::vector<Colour>& colours, const PreviewSettings& settings, std::size_t& padded_from) {
+    padded_from = 0;
+    if (takes_count(colours.size())) return std::string();
+    if (!settings.pad || !takes_count(padded_count(colours.size()))) return count_message(colours.size());
+    padded_from = colours.size();
+    colours = pad_palette(std::move(colours));
+    return std::string();
+}
+
+// A palette's preview, then STEM.jasc.pal with --jasc and the fit with --fit.
+InputPreview preview_palette(const std::string& input, const std::vector<Colour>& colours, std::size_t padded_from,
+                             InputKind kind, const PreviewSettings& settings) {
+    InputPreview result = preview_rows(input, rows_of_palette(colours), kind, settings, padded_from);
+    if (!result.error.empty()) return result;
+    // The numbers as read, so that tonemill reads the same colours back and
+    // packs them to the entries shown.
+    if (settings.jasc) result.outputs.push_back({output_path(input, settings.output_directory, ".jasc.pal"),
+                                                 palette_text(colours)});
+    if (settings.fit) add_fit(input, colours, settings, result);
+    return result;
+}
+
+// An indexed PNG with --fit or --jasc: its image preview, then its PLTE as a
+// palette, and with --fit the sprite with the fitted colours in its PLTE.
+InputPreview preview_indexed_image(const std::string& input, const std::string& bytes,
+                                   const PreviewSettings& settings) {
+    InputPreview result;
+    PaletteRead read = read_png_palette(bytes);
+    result.error = read.error;
+    if (!result.error.empty()) return result;
+    const std::size_t entries = read.colours.size();
+    std::size_t padded_from = 0;
+    result.error = fill_count(read.colours, settings, padded_from);
+    if (!result.error.empty()) return result;
+    InputPreview image = preview_image(input, bytes, settings);
+    if (!image.error.empty()) return image;
+    result = preview_palette(input, read.colours, padded_from, InputKind::indexed_image, settings);
+    if (!result.error.empty()) return result;
+    result.kind = InputKind::indexed_image;
+    result.outputs.insert(result.outputs.begin(), std::move(image.outputs.front()));
+    result.report = image.report + result.report;
+    result.before = std::move(image.before);
+    result.after = std::move(image.after);
+    if (settings.fit) {
+        // One fitted colour for each PLTE entry: the padded ones are not in
+        // the file.
+        const std::vector<Colour> fitted(result.fit.colours.begin(),
+                                         result.fit.colours.begin() + static_cast<std::ptrdiff_t>(entries));
+        std::string sprite = replace_png_palette(bytes, fitted, result.error);
+        if (!result.error.empty()) return result;
+        result.outputs.push_back({output_path(input, settings.output_directory, ".fitted.png"), std::move(sprite)});
+    }
+    return result;
+}
+
 InputPreview preview_content(const std::string& input, const std::string& bytes, const PreviewSettings& settings) {
     InputPreview result;
-    if (has_png_signature(bytes)) return settings.fit ? refuse_fit("a PNG image") : preview_image(input, bytes, settings);
+    const bool as_palette = settings.fit || settings.jasc;
+    if (has_png_signature(bytes)) {
+        return as_palette ? preview_indexed_image(input, bytes, settings) : preview_image(input, bytes, settings);
+    }
     if (looks_like_array_text(bytes)) {
-        if (settings.fit) return refuse_fit("an array file");
+        if (settings.fit) return refuse_usage("--fit takes a palette, not an array file");
+        if (settings.jasc) return refuse_usage("--jasc takes a palette, not an array file");
         const ArrayFile array = read_array_text(bytes);
         if (array.error_line != 0) {
             result.error = "line " + std::to_string(array.error_line) + ": " + array.error;
@@ -139,11 +221,25 @@ InputPreview preview_content(const std::string& input, const std::string& bytes,
         }
         return preview_rows(input, rows_of_entries(array.entries), InputKind::array_file, settings);
     }
-    const std::vector<Colour> colours = read_palette(input, bytes, result.error);
+    std::vector<Colour> colours;
+    const PaletteFormat format = recognise_palette(bytes, input);
+    if (format == PaletteFormat::other) {
+        // JASC-PAL, read as tonemill reads it.
+        colours = read_palette(input, bytes, settings.pad, result.error);
+        if (result.error == unknown_input_message) {
+            const std::string looks = unrecognised_palette_reason(bytes, input);
+            if (!looks.empty()) result.error = looks;
+        }
+    } else {
+        PaletteRead read = read_palette_as(format, bytes);
+        result.error = std::move(read.error);
+        colours = std::move(read.colours);
+    }
     if (!result.error.empty()) return result;
-    result = preview_rows(input, rows_of_palette(colours), InputKind::palette, settings);
-    if (settings.fit && result.error.empty()) add_fit(input, colours, settings, result);
-    return result;
+    std::size_t padded_from = 0;
+    result.error = fill_count(colours, settings, padded_from);
+    if (!result.error.empty()) return result;
+    return preview_palette(input, colours, padded_from, InputKind::palette, settings);
 }
 
 }  // namespace
@@ -187,11 +283,10 @@ std::string output_path(const std::string& input, const std::string& directory, 
     return platform::is_separator(directory.back()) ? directory + name : directory + "/" + name;
 }
 
-std::vector<std::string> output_paths(const std::string& input, InputKind kind, const std::string& directory,
-                                      bool fitted) {
+std::vector<std::string> output_paths(const std::string& input, InputKind kind, const PreviewSettings& settings) {
     std::vector<std::string> paths;
-    for (const std::string& suffix : output_suffixes(kind, fitted)) {
-        paths.push_back(output_path(input, directory, suffix));
+    for (const std::string& suffix : output_suffixes(kind, settings)) {
+        paths.push_back(output_path(input, settings.output_directory, suffix));
     }
     return paths;
 }

@@ -5,6 +5,7 @@
 // (output_files.hpp), a page in a browser can show them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,11 +24,15 @@ struct PreviewSettings {
     // image limits fits, and it keeps an array file's line count in 32 bits.
     std::uint64_t most_input_bytes = std::uint64_t{1} << 30;
     bool fit = false;  // also fit each palette to the entries (STEM.fitted.pal)
+    bool jasc = false;  // also write each palette as tonemill reads it (STEM.jasc.pal)
+    bool pad = false;   // fill a palette of 1 to 255 colours up to 16 or 256
     KeepList keep;     // the colours the fit keeps as they are
     bool keep_pixels = false;  // an image's pixels before and after, for a page to show
 };
 
-enum class InputKind { palette, array_file, image };
+// An indexed PNG is an image; with --fit or --jasc it is also a palette, its
+// PLTE's colours.
+enum class InputKind { palette, array_file, image, indexed_image };
 
 struct OutputFile {
     std::string path;
@@ -40,6 +45,7 @@ struct InputPreview {
     InputKind kind = InputKind::palette;
     std::vector<OutputFile> outputs;  // in the order of output_paths()
     std::vector<PreviewRow> rows;     // one a colour or entry; none for an image
+    std::size_t padded_from = 0;      // with --pad, the palette's own count; 0 when not padded
     bool merged = false;              // distinct colours of a palette became one entry (with
                                       // --fit: still share one after the fit)
     std::string report;               // the text for standard output
@@ -62,11 +68,15 @@ InputPreview preview_bytes(const std::string& input, const std::string& bytes, c
 // text when it cannot be had or holds more than most_bytes.
 std::string read_whole_file(const std::string& path, std::uint64_t most_bytes, std::string& bytes);
 
-// Every file that an input of this kind gives, in the order they are made:
-// STEM.encoded.pal and STEM.preview.png for a palette or an array file, and
-// STEM.fitted.pal for a palette when fitted; STEM.preview.png for an image.
-std::vector<std::string> output_paths(const std::string& input, InputKind kind, const std::string& directory,
-                                      bool fitted = false);
+// Every file that an input of this kind gives with these settings (the
+// output directory, --jasc, --fit), in the order they are made:
+// STEM.encoded.pal and STEM.preview.png for a palette or an array file, then
+// for a palette STEM.jasc.pal with --jasc and STEM.fitted.pal with --fit;
+// STEM.preview.png for an image. An indexed PNG taken as a palette keeps its
+// image's STEM.preview.png, so its palette's swatch sheet is
+// STEM.swatches.png: STEM.preview.png, STEM.encoded.pal, STEM.swatches.png,
+// STEM.jasc.pal with --jasc, STEM.fitted.pal and STEM.fitted.png with --fit.
+std::vector<std::string> output_paths(const std::string& input, InputKind kind, const PreviewSettings& settings);
 
 // The file name of path without its directory and without its last extension
 // ("gfx/sky.night.pal" gives "sky.night"; a leading dot starts no extension).

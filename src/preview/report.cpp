@@ -107,7 +107,8 @@ std::string preview_table(const std::vector<PreviewRow>& rows, bool from_array) 
     return text;
 }
 
-std::string preview_summary(const std::string& input, const std::vector<PreviewRow>& rows, bool from_array) {
+std::string preview_summary(const std::string& input, const std::vector<PreviewRow>& rows, bool from_array,
+                            std::size_t padded_from) {
     const std::size_t distinct = distinct_entries(rows);
     const std::string name = printable_name(input);
     if (from_array) return name + ": " + counted(rows.size(), "entry", "entries") + ", " + count(distinct) + " distinct\n";
@@ -118,7 +119,8 @@ std::string preview_summary(const std::string& input, const std::vector<PreviewR
         if (rows[i].difference > rows[farthest].difference) farthest = i;
     }
     const double mean = rows.empty() ? 0 : sum / static_cast<double>(rows.size());
-    return name + ": " + counted(rows.size(), "colour", "colours") + ", " +
+    const std::string padded = padded_from > 0 ? ", padded from " + count(padded_from) : std::string();
+    return name + ": " + counted(rows.size(), "colour", "colours") + padded + ", " +
            counted(distinct, "distinct entry", "distinct entries") + ", dE00 mean " +
            format_difference(mean) + ", largest " + format_difference(rows.empty() ? 0 : rows[farthest].difference) +
            " at colour " + count(farthest) + "\n";

@@ -2,6 +2,7 @@
 // it writes. Lines end in LF.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,11 @@ std::string preview_table(const std::vector<PreviewRow>& rows, bool from_array);
 
 // "INPUT: 16 colours, 15 distinct entries, dE00 mean 2.41, largest 7.83 at
 // colour 14" (the first colour with the largest difference); for an array
-// file "INPUT: 7 entries, 6 distinct". A count of one takes the singular.
-std::string preview_summary(const std::string& input, const std::vector<PreviewRow>& rows, bool from_array);
+// file "INPUT: 7 entries, 6 distinct". A count of one takes the singular. A
+// palette padded from 32 colours says so after its count: "INPUT: 256
+// colours, padded from 32, 31 distinct entries, ...".
+std::string preview_summary(const std::string& input, const std::vector<PreviewRow>& rows, bool from_array,
+                            std::size_t padded_from = 0);
 
 // One line per group, "colours 3, 7 become 0x5178".
 std::string merge_lines(const std::vector<MergeGroup>& groups);

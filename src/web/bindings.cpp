@@ -73,13 +73,23 @@ val convert(const std::string& file_name, const val& bytes) {
     return result;
 }
 
-// A preview as the page takes it; see preview() for its fields.
+// { jasc, pad }: tonemill-preview's --jasc and --pad, each off when missing.
+WebOptions options_of(const val& options) {
+    WebOptions result;
+    if (options.isUndefined() || options.isNull()) return result;
+    result.jasc = options["jasc"].isTrue();
+    result.pad = options["pad"].isTrue();
+    return result;
+}
+
+// A preview as the page takes it; see preview_with() for its fields.
 val preview_value(const WebPreview& preview) {
     val result = val::object();
     result.set("kind", preview.kind);
     result.set("error", preview.error);
     result.set("report", preview.report);
     result.set("summary", preview.summary);
+    result.set("paletteSummary", preview.palette_summary);
     val merges = val::array();
     for (const std::string& line : preview.merges) merges.call<void>("push", line);
     result.set("merges", merges);
@@ -121,12 +131,19 @@ val preview_value(const WebPreview& preview) {
     return result;
 }
 
-// preview(fileName, bytes, cell) -> { kind, error, report, summary, merges,
-// rows, sheet, image, outputs }: what `tonemill-preview --cell CELL fileName`
-// prints and writes, with the table's cells and the pixels to show; each row
-// { index, colour, entry, encoded, difference, merged, mergedWith }.
+// preview(fileName, bytes, cell[, options]) -> { kind, error, report,
+// summary, paletteSummary, merges, rows, sheet, image, outputs }: what
+// `tonemill-preview --cell CELL [--jasc] [--pad] fileName` prints and writes,
+// with the table's cells and the pixels to show; each row { index, colour,
+// entry, encoded, difference, merged, mergedWith }. options is { jasc, pad }.
+// An indexed PNG with jasc has both image and the palette's rows and sheet;
+// summary is then the image's line, paletteSummary the palette's.
+val preview_with(const std::string& file_name, const val& bytes, int cell, const val& options) {
+    return preview_value(web_preview(file_name, bytes_of(bytes), cell, options_of(options)));
+}
+
 val preview(const std::string& file_name, const val& bytes, int cell) {
-    return preview_value(web_preview(file_name, bytes_of(bytes), cell));
+    return preview_with(file_name, bytes, cell, val::undefined());
 }
 
 std::vector<Colour> colours_of(const val& colours) {
@@ -146,14 +163,16 @@ val preview_colours(const std::string& file_name, const val& colours, int cell) 
     return preview_value(web_preview_colours(file_name, colours_of(colours), cell));
 }
 
-// fit(fileName, bytes, keep) -> { error, report, summary, rows, outputs }:
-// what `tonemill-preview --fit [--keep LIST] fileName` adds to the preview,
-// each row { index, colour, fitted, entry, before, after, changed }.
-val fit(const std::string& file_name, const val& bytes, const val& keep) {
+// fit(fileName, bytes, keep[, options]) -> { error, report, summary, rows,
+// outputs }: what `tonemill-preview --fit [--keep LIST] [--pad] fileName`
+// adds to what `tonemill-preview --jasc [--pad] fileName` prints, each row
+// { index, colour, fitted, entry, before, after, changed }; outputs
+// STEM.fitted.pal, and STEM.fitted.png for an indexed PNG. options is { pad }.
+val fit_with(const std::string& file_name, const val& bytes, const val& keep, const val& options) {
     std::vector<double> indices;
     const int count = keep.isArray() ? keep["length"].as<int>() : 0;
     for (int i = 0; i < count; ++i) indices.push_back(keep[i].as<double>());
-    const WebFit fit = web_fit(file_name, bytes_of(bytes), indices);
+    const WebFit fit = web_fit(file_name, bytes_of(bytes), indices, options_of(options));
     val result = val::object();
     result.set("error", fit.error);
     result.set("report", fit.report);
@@ -173,6 +192,10 @@ val fit(const std::string& file_name, const val& bytes, const val& keep) {
     result.set("rows", rows);
     result.set("outputs", outputs_value(fit.outputs));
     return result;
+}
+
+val fit(const std::string& file_name, const val& bytes, const val& keep) {
+    return fit_with(file_name, bytes, keep, val::undefined());
 }
 
 // paletteText(colours) -> Uint8Array: a JASC-PAL palette of [r, g, b]
@@ -212,9 +235,12 @@ val keep_list(const std::string& text, int count) {
 EMSCRIPTEN_BINDINGS(tonemill) {
     emscripten::function("limits", &limits);
     emscripten::function("convert", &convert);
+    // Overloaded by the number of arguments: the options may be left out.
     emscripten::function("preview", &preview);
+    emscripten::function("preview", &preview_with);
     emscripten::function("previewColours", &preview_colours);
     emscripten::function("fit", &fit);
+    emscripten::function("fit", &fit_with);
     emscripten::function("paletteText", &palette_text);
     emscripten::function("fileMessage", &file_message);
     emscripten::function("sizeMessage", &size_message);

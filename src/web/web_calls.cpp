@@ -103,9 +103,10 @@ std::string kind_of(const std::string& bytes) {
 // The summary, merge lines, table cells and swatch pixels of a palette or an
 // array file, from the preview's rows by the preview's own functions.
 void show_rows(const std::string& file_name, const std::vector<PreviewRow>& rows, bool from_array,
-               std::int32_t cell, WebPreview& result) {
+               std::size_t padded_from, std::int32_t cell, WebPreview& result) {
     const std::vector<MergeGroup> groups = merge_groups(rows);
-    result.summary = without_line_end(preview_summary(file_name, rows, from_array));
+    result.palette_summary = without_line_end(preview_summary(file_name, rows, from_array, padded_from));
+    if (!result.has_image) result.summary = result.palette_summary;
     result.merges = lines_of(merge_lines(groups));
     result.sheet = swatch_sheet(swatch_cells(rows, groups), cell);
     result.has_sheet = true;
@@ -126,7 +127,7 @@ void show_rows(const std::string& file_name, const std::vector<PreviewRow>& rows
 }
 
 void preview_content(const std::string& file_name, const std::string& bytes, std::int32_t cell,
-                     WebPreview& result) {
+                     const WebOptions& options, WebPreview& result) {
     // The preview reads its input by name, and names its outputs and its
     // summary after it.
     ScratchDirectory directory;
@@ -135,6 +136,8 @@ void preview_content(const std::string& file_name, const std::string& bytes, std
     PreviewSettings settings;
     settings.cell = cell;
     settings.keep_pixels = true;
+    settings.jasc = options.jasc;
+    settings.pad = options.pad;
     InputPreview preview = preview_input(file_name, settings);
     result.error = preview.error;
     if (!directory.written() || preview.error == unknown_input_message) return;
@@ -143,15 +146,17 @@ void preview_content(const std::string& file_name, const std::string& bytes, std
 
     result.report = preview.report;
     for (const OutputFile& output : preview.outputs) result.outputs.push_back({output.path, output.bytes});
-    if (preview.kind == InputKind::image) {
+    if (preview.kind == InputKind::image || preview.kind == InputKind::indexed_image) {
         // The pixels the preview held before and after encoding, the very
-        // ones its PNG file holds.
+        // ones its PNG file holds; the image's summary is the report's
+        // first line.
         result.before = std::move(preview.before);
         result.after = std::move(preview.after);
         result.has_image = true;
-        result.summary = without_line_end(result.report);
-    } else {
-        show_rows(file_name, preview.rows, preview.kind == InputKind::array_file, cell, result);
+        result.summary = without_line_end(result.report.substr(0, result.report.find('\n') + 1));
+    }
+    if (preview.kind != InputKind::image) {
+        show_rows(file_name, preview.rows, preview.kind == InputKind::array_file, preview.padded_from, cell, result);
     }
 }
 
@@ -178,14 +183,17 @@ std::string too_large_error(std::size_t size) {
 }
 
 void fit_content(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep,
-                 WebFit& result) {
+                 const WebOptions& options, WebFit& result) {
     PreviewSettings fitting;
     fitting.fit = true;
+    fitting.pad = options.pad;
     const std::string keep_list = keep_text(keep);
     if (!keep_list.empty()) {
         fitting.keep = parse_keep_list(keep_list);
         if (!fitting.keep.error.empty()) {
-            result.error = keep_list + " is " + fitting.keep.error;
+            // As tonemill-preview says it of --keep.
+            result.error = (fitting.keep.past.empty() ? keep_list : "colour " + fitting.keep.past) + " is " +
+                           fitting.keep.error;
             return;
         }
     }
@@ -195,15 +203,23 @@ void fit_content(const std::string& file_name, const std::string& bytes, const s
     const InputPreview fitted = preview_input(file_name, fitting);
     result.error = fitted.error;
     if (!result.error.empty()) return;
-    // The fit adds its text after the preview's and one output after the
-    // preview's two; the preview alone, without the fit, gives the length
+    // The fit adds its text after the preview's and its outputs after the
+    // preview's; the preview alone, without the fit (and with --jasc, which
+    // takes an indexed PNG's palette too and adds no text), gives the length
     // of its own text.
-    const InputPreview preview = preview_input(file_name, PreviewSettings());
+    PreviewSettings previewing;
+    previewing.pad = options.pad;
+    previewing.jasc = true;
+    const InputPreview preview = preview_input(file_name, previewing);
     result.report = fitted.report.substr(fitted.report.compare(0, preview.report.size(), preview.report) == 0
                                              ? preview.report.size()
                                              : 0);
-    const OutputFile& palette = fitted.outputs.back();
-    result.outputs = {{palette.path, palette.bytes}};
+    PreviewSettings unfitted = fitting;
+    unfitted.fit = false;
+    const std::size_t first = output_paths(file_name, fitted.kind, unfitted).size();
+    for (std::size_t i = first; i < fitted.outputs.size(); ++i) {
+        result.outputs.push_back({fitted.outputs[i].path, fitted.outputs[i].bytes});
+    }
 
     // The table's cells, from the fit the preview made.
     const PaletteFit& fit = fitted.fit;
@@ -259,7 +275,8 @@ Conversion web_convert(const std::string& file_name, const std::string& bytes) {
     return result;
 }
 
-WebPreview web_preview(const std::string& file_name, const std::string& bytes, std::int32_t cell) {
+WebPreview web_preview(const std::string& file_name, const std::string& bytes, std::int32_t cell,
+                       const WebOptions& options) {
     WebPreview result;
     try {
         if (cell < smallest_cell || cell > largest_cell) {
@@ -269,7 +286,7 @@ WebPreview web_preview(const std::string& file_name, const std::string& bytes, s
         }
         result.error = too_large_error(bytes.size());
         if (!result.error.empty()) return result;
-        preview_content(file_name, bytes, cell, result);
+        preview_content(file_name, bytes, cell, options, result);
     } catch (const std::bad_alloc&) {
         result = WebPreview();
         result.error = "out of memory";
@@ -291,7 +308,7 @@ WebPreview web_preview_colours(const std::string& file_name, const std::vector<C
     try {
         if (cell < smallest_cell || cell > largest_cell) return web_preview(file_name, std::string(), cell);
         result.kind = "palette";
-        show_rows(file_name, rows_of_palette(colours), false, cell, result);
+        show_rows(file_name, rows_of_palette(colours), false, 0, cell, result);
     } catch (const std::bad_alloc&) {
         result = WebPreview();
         result.error = "out of memory";
@@ -299,11 +316,12 @@ WebPreview web_preview_colours(const std::string& file_name, const std::vector<C
     return result;
 }
 
-WebFit web_fit(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep) {
+WebFit web_fit(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep,
+               const WebOptions& options) {
     WebFit result;
     try {
         result.error = too_large_error(bytes.size());
-        if (result.error.empty()) fit_content(file_name, bytes, keep, result);
+        if (result.error.empty()) fit_content(file_name, bytes, keep, options, result);
     } catch (const std::bad_alloc&) {
         result = WebFit();
         result.error = "out of memory";

@@ -33,13 +33,20 @@ struct WebRow {
     std::vector<std::int32_t> merged_with;  // the other colours of its merge group, ascending
 };
 
+// The options of tonemill-preview that the page passes on.
+struct WebOptions {
+    bool jasc = false;  // --jasc: also STEM.jasc.pal, and an indexed PNG's palette
+    bool pad = false;   // --pad
+};
+
 struct WebPreview {
     std::string kind;  // "palette", "array", "image", or empty
     std::string error;
     std::string report;
-    std::string summary;
+    std::string summary;          // an image's summary line, else the palette's or array file's
+    std::string palette_summary;  // the palette's summary line, also for an indexed PNG with --jasc
     std::vector<std::string> merges;
-    std::vector<WebRow> rows;
+    std::vector<WebRow> rows;  // also an indexed PNG's palette with --jasc
     bool has_sheet = false;
     Image sheet;
     bool has_image = false;
@@ -55,8 +62,10 @@ std::uint64_t web_most_input_bytes();
 // an otherwise empty current directory.
 Conversion web_convert(const std::string& file_name, const std::string& bytes);
 
-// What `tonemill-preview --cell CELL FILE_NAME` prints and writes.
-WebPreview web_preview(const std::string& file_name, const std::string& bytes, std::int32_t cell);
+// What `tonemill-preview --cell CELL [--jasc] [--pad] FILE_NAME` prints and
+// writes.
+WebPreview web_preview(const std::string& file_name, const std::string& bytes, std::int32_t cell,
+                       const WebOptions& options = WebOptions());
 
 // The summary, merge lines, rows and swatch sheet that web_preview gives for
 // a palette of these colours named file_name, without its report and output
@@ -79,13 +88,15 @@ struct WebFit {
     std::string report;   // the fit's lines, summary and remaining merges, LF line ends
     std::string summary;  // the fit's summary line alone
     std::vector<WebFitRow> rows;
-    std::vector<NamedBytes> outputs;  // STEM.fitted.pal
+    std::vector<NamedBytes> outputs;  // STEM.fitted.pal, and STEM.fitted.png for an indexed PNG
 };
 
-// What `tonemill-preview --fit [--keep LIST] FILE_NAME` adds to the preview:
-// its text after the preview's, and STEM.fitted.pal; keep holds the indices
-// of the colours kept as they are.
-WebFit web_fit(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep);
+// What `tonemill-preview --fit [--keep LIST] [--pad] FILE_NAME` adds to what
+// `tonemill-preview --jasc [--pad] FILE_NAME` prints: its text after that
+// text, STEM.fitted.pal, and for an indexed PNG STEM.fitted.png; keep holds
+// the indices of the colours kept as they are. options.jasc is not looked at.
+WebFit web_fit(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep,
+               const WebOptions& options = WebOptions());
 
 // A JASC-PAL palette of the colours, as the preview writes STEM.encoded.pal.
 std::string web_palette_text(const std::vector<Colour>& colours);

@@ -152,11 +152,29 @@ TEST(OutputNames, TheSeparatorsOfThePlatformAsTonemillReadsThem) {
 }
 
 TEST(OutputNames, EachKindOfInputListsItsOutputs) {
+    PreviewSettings in_o;
+    in_o.output_directory = "o";
     EXPECT_EQ((std::vector<std::string>{"o/sky.encoded.pal", "o/sky.preview.png"}),
-              output_paths("a/sky.pal", InputKind::palette, "o"));
+              output_paths("a/sky.pal", InputKind::palette, in_o));
     EXPECT_EQ((std::vector<std::string>{"a/sky.encoded.pal", "a/sky.preview.png"}),
-              output_paths("a/sky.yuv", InputKind::array_file, ""));
-    EXPECT_EQ((std::vector<std::string>{"a/sky.preview.png"}), output_paths("a/sky.png", InputKind::image, ""));
+              output_paths("a/sky.yuv", InputKind::array_file, PreviewSettings()));
+    EXPECT_EQ((std::vector<std::string>{"a/sky.preview.png"}),
+              output_paths("a/sky.png", InputKind::image, PreviewSettings()));
+    PreviewSettings both;
+    both.jasc = true;
+    both.fit = true;
+    EXPECT_EQ((std::vector<std::string>{"a/sky.encoded.pal", "a/sky.preview.png", "a/sky.jasc.pal", "a/sky.fitted.pal"}),
+              output_paths("a/sky.gpl", InputKind::palette, both));
+    // An indexed PNG keeps STEM.preview.png for its image.
+    EXPECT_EQ((std::vector<std::string>{"a/sky.preview.png", "a/sky.encoded.pal", "a/sky.swatches.png",
+                                        "a/sky.jasc.pal", "a/sky.fitted.pal", "a/sky.fitted.png"}),
+              output_paths("a/sky.png", InputKind::indexed_image, both));
+}
+
+TEST(Report, APaddedPaletteSaysFromHowMany) {
+    const std::vector<PreviewRow> rows(16, row({0, 0, 0}, 0x88, {0, 0, 0}, 0));
+    EXPECT_EQ("few.gpl: 16 colours, padded from 3, 1 distinct entry, dE00 mean 0.00, largest 0.00 at colour 0\n",
+              preview_summary("few.gpl", rows, false, 3));
 }
 
 }  // namespace

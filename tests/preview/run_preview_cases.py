@@ -35,7 +35,7 @@ PALETTES = [ROOT / "examples" / "dusk.pal", ROOT / "examples" / "harbour.pal"] +
 PRIMER = ROOT / "tests" / "e2e" / "cases" / "wild-primer" / "in" / "primer.pal"
 SPRITE = HERE / "fixtures" / "sprite.png"
 
-COUNT_MESSAGE = "Only 16 or 256 color palettes are supported"
+COUNT_MESSAGE = "colours; tonemill takes 16 or 256; --pad fills it up"
 LEFT_AS_THEY_WERE = "; its outputs are left as they were"
 UNKNOWN_MESSAGE = "not a JASC-PAL palette, an array file or a PNG image"
 CELL = 32
@@ -372,10 +372,17 @@ ERROR_ROWS = [
     ("a directory", "dir", ["sub"], 1, "sub: is a directory"),
     ("a file over 1 GiB", "huge", ["huge.yuv"], 1,
      "huge.yuv: the file has 1073741825 bytes, more than the 1073741824 the preview takes"),
-    ("plain text", b"hello, world\r\n", ["notes.txt"], 1, f"notes.txt: {UNKNOWN_MESSAGE}"),
-    ("empty file", b"", ["empty.pal"], 1, f"empty.pal: {UNKNOWN_MESSAGE}"),
-    ("fifteen colours", fifteen_colours(), ["fifteen.pal"], 1, f"fifteen.pal: {COUNT_MESSAGE}"),
-    ("eight colours from the wild", PRIMER.read_bytes(), ["primer.pal"], 1, f"primer.pal: {COUNT_MESSAGE}"),
+    ("plain text", b"hello, world\r\n", ["notes.md"], 1, f"notes.md: {UNKNOWN_MESSAGE}"),
+    ("plain text named as a Paint.NET palette", b"hello, world\r\n", ["notes.txt"], 1,
+     'notes.txt: line 1: "hello, world" is neither a ; comment nor a colour of 8 hex digits (AARRGGBB)'),
+    ("empty file", b"", ["empty"], 1, f"empty: {UNKNOWN_MESSAGE}"),
+    ("empty .pal file", b"", ["empty.pal"], 1, "empty.pal: an empty file, not a palette"),
+    ("fifteen colours", fifteen_colours(), ["fifteen.pal"], 1, f"fifteen.pal: 15 {COUNT_MESSAGE}"),
+    ("eight colours from the wild", PRIMER.read_bytes(), ["primer.pal"], 1, f"primer.pal: 8 {COUNT_MESSAGE}"),
+    ("three hundred colours", b"JASC-PAL\r\n0100\r\n300\r\n", ["many.pal"], 1,
+     "many.pal: 300 colours; tonemill takes 16 or 256\n"),
+    ("a count that --pad cannot fill", b"JASC-PAL\r\n0100\r\n-3\r\n", ["--pad", "minus.pal"], 1,
+     "minus.pal: Only 16 or 256 color palettes are supported"),
     ("broken PNG", SPRITE.read_bytes()[:60], ["broken.png"], 1, "broken.png: broken PNG image: "),
     ("PNG with a bad checksum", SPRITE.read_bytes()[:29] + bytes([SPRITE.read_bytes()[29] ^ 0xFF]) +
      SPRITE.read_bytes()[30:], ["crc.png"], 1, "crc.png: broken PNG image: "),
@@ -966,7 +973,8 @@ def fit_with_kept_colours(tool, scratch):
 
 FIT_ERROR_ROWS = [
     # name, input file (a path to copy, or bytes), arguments, message after "tonemill-preview: "
-    ("--fit on a PNG image", SPRITE, ["--fit", "sprite.png"], "sprite.png: --fit takes a palette, not a PNG image"),
+    ("--jasc on an array file", ROOT / "examples" / "dusk.yuv", ["--jasc", "dusk.yuv"],
+     "dusk.yuv: --jasc takes a palette, not an array file"),
     ("--fit on an array file", ROOT / "examples" / "dusk.yuv", ["--fit", "dusk.yuv"],
      "dusk.yuv: --fit takes a palette, not an array file"),
     ("--keep past the count", PALETTES[0], ["--fit", "--keep", "3,16", "dusk.pal"],

@@ -1,10 +1,12 @@
 // The page's module against the native programs: for every input, convert()
-// must give the bytes `tonemill NAME` prints and writes, and preview() those
-// of `tonemill-preview --cell N NAME`, each run in an empty directory.
+// must give the bytes `tonemill NAME` prints and writes, preview() those of
+// `tonemill-preview --cell N [--jasc] [--pad] NAME` and fit() those of
+// `tonemill-preview --fit [--keep LIST] [--pad] NAME`, each run in an empty
+// directory.
 //   node tests/web/compare_module.mjs --module build-web/tonemill-module.js \
 //       --tonemill build/tonemill --preview build/tonemill-preview
 // Inputs: the end-to-end cases' palettes, the preview's fixtures, the
-// examples and the fuzz corpora. Exits non-zero on any difference.
+// palette formats' fixtures, the examples and the fuzz corpora. Exits non-zero on any difference.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -41,6 +43,7 @@ function inputs() {
     return [
         ...caseInputs,
         ...filesUnder(path.join(top, 'tests/preview/fixtures')).filter((file) => !file.endsWith('.md')),
+        ...filesUnder(path.join(top, 'tests/formats/fixtures')).filter((file) => !file.endsWith('.md')),
         ...filesUnder(path.join(top, 'examples')),
         ...filesUnder(path.join(top, 'fuzz/corpus')),
     ].sort();
@@ -76,11 +79,17 @@ function compareConvert(M, name, bytes, fail) {
     }
 }
 
-function comparePreview(M, name, bytes, cell, fail) {
-    const result = M.preview(name, new Uint8Array(bytes), cell);
+// The options as tonemill-preview's arguments.
+function flags(options) {
+    return [...(options.jasc ? ['--jasc'] : []), ...(options.pad ? ['--pad'] : [])];
+}
+
+function comparePreview(M, name, bytes, cell, fail, options = null) {
+    const result = options === null ? M.preview(name, new Uint8Array(bytes), cell)
+        : M.preview(name, new Uint8Array(bytes), cell, options);
     const directory = scratch(name, bytes);
     try {
-        const run = spawnSync(preview, ['--cell', String(cell), name], { cwd: directory });
+        const run = spawnSync(preview, ['--cell', String(cell), ...flags(options ?? {}), name], { cwd: directory });
         const made = fs.readdirSync(directory).filter((file) => file !== name).sort();
         if (result.error === '') {
             if (run.status !== 0) fail(`tonemill-preview failed: ${run.stderr}`);
@@ -92,13 +101,16 @@ function comparePreview(M, name, bytes, cell, fail) {
                 if (fs.existsSync(file) && !same(output.bytes, fs.readFileSync(file))) fail(`${output.name} differs`);
             }
             if (!result.report.includes(`${result.summary}\n`)) fail('summary is not a line of the report');
+            if (!result.report.includes(`${result.paletteSummary}\n`)) fail('paletteSummary is not a line of the report');
             // paletteText writes the encoded palette with the preview's own writer.
             const encoded = result.outputs.find((output) => output.name.endsWith('.encoded.pal'));
             if (encoded && !same(M.paletteText(result.rows.map((row) => row.encoded)), encoded.bytes)) {
                 fail('paletteText of the encoded colours differs from the encoded palette');
             }
         } else {
-            if (run.status !== 1) fail(`tonemill-preview gave status ${run.status}, the module "${result.error}"`);
+            // --jasc on an array file is a usage error.
+            const usage = options !== null && result.error.startsWith('--');
+            if (run.status !== (usage ? 2 : 1)) fail(`tonemill-preview gave status ${run.status}, the module "${result.error}"`);
             const expected = `tonemill-preview: ${name}: ${result.error}\n`;
             if (expected !== run.stderr.toString('utf8')) fail(`error "${result.error}", native ${run.stderr}`);
             if (made.length !== 0 || result.outputs.length !== 0) fail('outputs after an error');
@@ -110,25 +122,35 @@ function comparePreview(M, name, bytes, cell, fail) {
 
 // fit() against `tonemill-preview --fit [--keep LIST] NAME`: the preview's
 // report followed by the fit's, STEM.fitted.pal, or the same error.
-function compareFit(M, name, bytes, keep, fail) {
-    const result = M.fit(name, new Uint8Array(bytes), keep);
+// With options { pad }, --pad too; the preview's report is then that of
+// `tonemill-preview --jasc [--pad] NAME`, which takes an indexed PNG's palette.
+function compareFit(M, name, bytes, keep, fail, options = null) {
+    const result = options === null ? M.fit(name, new Uint8Array(bytes), keep)
+        : M.fit(name, new Uint8Array(bytes), keep, options);
     const directory = scratch(name, bytes);
     try {
-        const options = keep.length > 0 ? ['--fit', '--keep', keep.join(',')] : ['--fit'];
-        const run = spawnSync(preview, [...options, name], { cwd: directory });
+        const fitting = keep.length > 0 ? ['--fit', '--keep', keep.join(',')] : ['--fit'];
+        const run = spawnSync(preview, [...fitting, ...flags({ pad: options?.pad }), name], { cwd: directory });
         if (result.error === '') {
             if (run.status !== 0) fail(`tonemill-preview --fit failed: ${run.stderr}`);
-            const plain = M.preview(name, new Uint8Array(bytes), 32).report;
+            const plain = M.preview(name, new Uint8Array(bytes), 32, { jasc: true, pad: options?.pad }).report;
             if (plain + result.report !== run.stdout.toString('utf8')) fail('fit report differs');
             for (const output of result.outputs) {
                 const file = path.join(directory, output.name);
                 if (!fs.existsSync(file)) fail(`tonemill-preview wrote no ${output.name}`);
                 else if (!same(output.bytes, fs.readFileSync(file))) fail(`${output.name} differs`);
             }
+            const fitted = result.outputs.map((output) => output.name).sort().join('\n');
+            const native = fs.readdirSync(directory).filter((file) => file.includes('.fitted.')).sort().join('\n');
+            if (fitted !== native) fail(`fit outputs ${fitted}, tonemill-preview wrote ${native}`);
             if (!result.report.includes(`${result.summary}\n`)) fail('fit summary is not a line of the report');
         } else {
-            const expected = `tonemill-preview: ${name}: ${result.error}\n`;
-            if (run.status === 0 || expected !== run.stderr.toString('utf8')) {
+            // A Keep list no palette has is a usage error of --keep, which
+            // goes on with the hint to --help.
+            const printed = run.stderr.toString('utf8');
+            const said = printed === `tonemill-preview: ${name}: ${result.error}\n` ||
+                (run.status === 2 && printed.startsWith(`tonemill-preview: --keep: ${result.error}\n`));
+            if (run.status === 0 || !said) {
                 fail(`fit error "${result.error}", native status ${run.status}: ${run.stderr}`);
             }
         }
@@ -164,6 +186,19 @@ for (const input of inputs()) {
     for (const keep of keeps) {
         compareFit(M, name, bytes, keep, fail);
         cases += 1;
+    }
+    // The palette formats, an indexed PNG's palette and --pad: STEM.jasc.pal,
+    // STEM.swatches.png and STEM.fitted.png, with colour 0 kept as a
+    // sprite's transparent colour usually is.
+    if (where.startsWith('examples/') || where.startsWith('tests/preview/') || where.startsWith('tests/formats/')) {
+        for (const options of [{ jasc: true }, { jasc: true, pad: true }, { pad: true }]) {
+            comparePreview(M, name, bytes, 32, fail, options);
+            cases += 1;
+        }
+        for (const keep of [[], [0]]) {
+            compareFit(M, name, bytes, keep, fail, { pad: true });
+            cases += 1;
+        }
     }
 }
 // Names that tonemill trims, quotes, shortens or turns into an identifier,

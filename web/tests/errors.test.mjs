@@ -36,10 +36,11 @@ const notRead = 'not a JASC-PAL palette, a tonemill array file or a PNG image';
 // the preview's own reason).
 const faulty = [
     { name: 'primer.pal', buffer: readFileSync(join(repo, 'tests/e2e/cases/wild-primer/in/primer.pal')),
-        says: '8 colours; tonemill takes 16 or 256' },
-    { name: 'fifteen.pal', buffer: greys(15), says: '15 colours; tonemill takes 16 or 256' },
-    { name: 'mac.pal', buffer: readFileSync(join(repo, 'tests/e2e/cases/conv-reject-cr-only/in/mac.pal')), says: notRead },
-    { name: 'notes.txt', buffer: Buffer.from('a shopping list\n'), says: notRead },
+        says: '8 colours; tonemill takes 16 or 256; --pad fills it up' },
+    { name: 'fifteen.pal', buffer: greys(15), says: '15 colours; tonemill takes 16 or 256; --pad fills it up' },
+    { name: 'mac.pal', buffer: readFileSync(join(repo, 'tests/e2e/cases/conv-reject-cr-only/in/mac.pal')), says: null },
+    { name: 'notes.txt', buffer: Buffer.from('a shopping list\n'), says: null },
+    { name: 'notes.md', buffer: Buffer.from('a shopping list\n'), says: notRead },
     { name: 'empty.pal', buffer: Buffer.alloc(0), says: 'empty file' },
     { name: 'signature-only.png', buffer: signature, says: null },
     { name: 'truncated.png', buffer: truncatedPng(), says: null },
