@@ -1,22 +1,29 @@
 #include "formats/hex_palette.hpp"
 
+#include <string>
+
 #include "formats/text_lines.hpp"
 
 PaletteRead read_hex_palette(std::string_view bytes) {
+    return read_hex_colour_lines(bytes, 6, "", " is not a colour of 6 hex digits (RRGGBB)");
+}
+
+PaletteRead read_hex_colour_lines(std::string_view bytes, std::size_t digits, std::string_view comment,
+                                  std::string_view refusal) {
     TextLines lines(bytes);
     std::string_view line;
     PaletteRead result;
     while (lines.next(line)) {
         const std::string_view text = trim_blanks(line);
-        if (text.empty()) continue;
-        if (!is_hex_digits(text, 6)) {
-            return palette_failure(line_prefix(lines.number()) + shown_line(text) +
-                                   " is not a colour of 6 hex digits (RRGGBB)");
+        if (text.empty() || (!comment.empty() && text.starts_with(comment))) continue;
+        if (!is_hex_digits(text, digits)) {
+            return palette_failure(line_prefix(lines.number()) + shown_line(text) + std::string(refusal));
         }
         if (result.colours.size() == most_colours) {
             return palette_failure(too_many_colours(lines.number()));
         }
-        result.colours.push_back({hex_byte(text[0], text[1]), hex_byte(text[2], text[3]), hex_byte(text[4], text[5])});
+        const std::string_view rgb = text.substr(digits - 6);
+        result.colours.push_back({hex_byte(rgb[0], rgb[1]), hex_byte(rgb[2], rgb[3]), hex_byte(rgb[4], rgb[5])});
     }
     return result;
 }

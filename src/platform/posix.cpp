@@ -1,4 +1,5 @@
 #include "platform/platform.hpp"
+#include "platform/served_file.hpp"
 
 #include <cerrno>
 #include <cfenv>
@@ -16,16 +17,6 @@ namespace platform {
 namespace {
 
 std::string* console_capture = nullptr;
-
-// The file that serve_file hands out, and how far it has been read. Its
-// handle is one that no descriptor can be.
-struct ServedFile {
-    const std::string* path = nullptr;
-    const std::string* bytes = nullptr;
-    std::size_t next = 0;
-};
-ServedFile served;
-constexpr Handle served_handle = -2;
 
 // A path with a zero byte inside names no file: the system would read only
 // the part before it and open some other file.
@@ -89,11 +80,8 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 }
 
 Handle open_for_reading(const std::string& path, std::uint64_t& length) {
-    if (served.path != nullptr && *served.path == path) {
-        served.next = 0;
-        length = served.bytes->size();
-        return served_handle;
-    }
+    const Handle served = open_served(path, length);
+    if (served != no_handle) return served;
     const int fd = open_without_blocking(path, O_RDONLY);
     if (fd < 0) return no_handle;
     struct stat info;
@@ -116,28 +104,13 @@ Handle open_for_reading(const std::string& path, std::uint64_t& length) {
     return fd;
 }
 
-void serve_file(const std::string* path, const std::string* bytes) {
-    served = ServedFile();
-    if (path != nullptr && bytes != nullptr) {
-        served.path = path;
-        served.bytes = bytes;
-    }
-}
-
 Handle create_for_writing(const std::string& path) {
     const int fd = open_without_blocking(path, O_WRONLY | O_CREAT | O_TRUNC);
     return fd < 0 ? no_handle : fd;
 }
 
 std::size_t read_some(Handle file, char* buffer, std::size_t size) {
-    if (file == served_handle) {
-        if (served.bytes == nullptr) return 0;
-        const std::size_t left = served.bytes->size() - served.next;
-        const std::size_t part = size < left ? size : left;
-        std::memcpy(buffer, served.bytes->data() + served.next, part);
-        served.next += part;
-        return part;
-    }
+    if (file == served_handle) return read_served(buffer, size);
     ssize_t got;
     do {
         got = ::read(static_cast<int>(file), buffer, size);

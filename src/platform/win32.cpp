@@ -3,11 +3,11 @@
 // hands over the argument vector, so a name typed on the command line reaches
 // CreateFileA byte for byte.
 #include "platform/platform.hpp"
+#include "platform/served_file.hpp"
 
 #include <cfenv>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #define WIN32_LEAN_AND_MEAN
@@ -25,16 +25,6 @@ namespace platform {
 namespace {
 
 std::string* console_capture = nullptr;
-
-// The file that serve_file hands out, and how far it has been read. Its
-// handle is one that the system never gives.
-struct ServedFile {
-    const std::string* path = nullptr;
-    const std::string* bytes = nullptr;
-    std::size_t next = 0;
-};
-ServedFile served;
-constexpr Handle served_handle = INTPTR_MIN;
 
 // A path with a zero byte inside names no file: the system would read only
 // the part before it and open some other file.
@@ -118,11 +108,8 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 }
 
 Handle open_for_reading(const std::string& path, std::uint64_t& length) {
-    if (served.path != nullptr && *served.path == path) {
-        served.next = 0;
-        length = served.bytes->size();
-        return served_handle;
-    }
+    const Handle served = open_served(path, length);
+    if (served != no_handle) return served;
     if (!is_usable_path(path)) return no_handle;
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open at all.
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, share_everything, nullptr, OPEN_EXISTING,
@@ -147,14 +134,6 @@ Handle open_for_reading(const std::string& path, std::uint64_t& length) {
     return from_system(file);
 }
 
-void serve_file(const std::string* path, const std::string* bytes) {
-    served = ServedFile();
-    if (path != nullptr && bytes != nullptr) {
-        served.path = path;
-        served.bytes = bytes;
-    }
-}
-
 Handle create_for_writing(const std::string& path) {
     if (!is_usable_path(path)) return no_handle;
     // OPEN_ALWAYS and then cutting to length 0, rather than CREATE_ALWAYS,
@@ -171,14 +150,7 @@ Handle create_for_writing(const std::string& path) {
 }
 
 std::size_t read_some(Handle file, char* buffer, std::size_t size) {
-    if (file == served_handle) {
-        if (served.bytes == nullptr) return 0;
-        const std::size_t left = served.bytes->size() - served.next;
-        const std::size_t part = size < left ? size : left;
-        std::memcpy(buffer, served.bytes->data() + served.next, part);
-        served.next += part;
-        return part;
-    }
+    if (file == served_handle) return read_served(buffer, size);
     const DWORD wanted = static_cast<DWORD>(size < largest_transfer ? size : largest_transfer);
     DWORD got = 0;
     if (!ReadFile(to_system(file), buffer, wanted, &got, nullptr)) return 0;
