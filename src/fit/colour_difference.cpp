@@ -191,3 +191,139 @@ std::vector<double> colour_differences(const std::vector<Colour>& first, const s
     for (std::size_t i = 0; i < first.size(); ++i) differences[i] = lab_difference(first_lab[i], second_lab[i]);
     return differences;
 }
+
+namespace {
+
+// The hue's share in S_H = 1 + 0.015 C' T and in the rotation term's
+// sin(2 dtheta), at their least and most over each slot of mean hue widened
+// by a quarter of a degree on each side, so that a mean hue a rounding away
+// from Little CMS's still falls in a slot that covers it. The slots divide a
+// turn by the diamond angle, which needs no atan2: 360 to each quarter, none
+// wider than a third of a degree.
+constexpr std::size_t hue_slots = 1440;
+constexpr double degrees = 180 / 3.14159265358979323846;
+
+struct HueSlots {
+    std::array<double, hue_slots> least_t;
+    std::array<double, hue_slots> most_t;
+    std::array<double, hue_slots> least_turn;
+    std::array<double, hue_slots> most_turn;
+    double least_t_anywhere = 0;
+    double most_t_anywhere = 0;
+};
+
+// The direction (x, y) as a number in 0..4 that grows with its angle from
+// the positive x axis: 1 at 90 degrees, 2 at 180, 3 at 270.
+double diamond_angle(double x, double y) {
+    if (y >= 0) return x >= 0 ? y / (x + y) : 1 - x / (y - x);
+    return x < 0 ? 2 + y / (x + y) : 3 + x / (x - y);
+}
+
+// The hue in degrees of a diamond angle.
+double diamond_hue(double diamond) {
+    const double x = diamond < 2 ? 1 - diamond : diamond - 3;
+    const double y = diamond < 1 ? diamond : diamond < 3 ? 2 - diamond : diamond - 4;
+    const double hue = std::atan2(y, x) * degrees;
+    return hue < 0 ? hue + 360 : hue;
+}
+
+double hue_weight(double hue) {
+    const double radians = 1 / degrees;
+    return 1 - 0.17 * std::cos((hue - 30) * radians) + 0.24 * std::cos(2 * hue * radians) +
+           0.32 * std::cos((3 * hue + 6) * radians) - 0.20 * std::cos((4 * hue - 63) * radians);
+}
+
+double hue_turn(double hue) {
+    const double offset = (hue - 275) / 25;
+    return std::sin(2 * 30 * std::exp(-offset * offset) / degrees);
+}
+
+HueSlots hue_slot_tables() {
+    // Sampled 64 times a slot: T changes by at most 0.042 a degree and
+    // sin(2 dtheta) by at most 0.036, so between samples less than 1/80 of
+    // a degree apart neither strays more than 0.0003 from the nearer sample.
+    constexpr int samples = 64;
+    constexpr double slack = 0.001;
+    HueSlots slots;
+    for (std::size_t slot = 0; slot < hue_slots; ++slot) {
+        const double first = diamond_hue(static_cast<double>(slot) / 360) - 0.25;
+        double last = diamond_hue(static_cast<double>(slot + 1) / 360) + 0.25;
+        if (last < first) last += 360;
+        double least = 10, most = -10, least_turn = 1, turn = 0;
+        for (int k = 0; k <= samples; ++k) {
+            double hue = first + (last - first) * k / samples;
+            if (hue < 0) hue += 360;
+            if (hue >= 360) hue -= 360;
+            least = std::min(least, hue_weight(hue));
+            most = std::max(most, hue_weight(hue));
+            least_turn = std::min(least_turn, hue_turn(hue));
+            turn = std::max(turn, hue_turn(hue));
+        }
+        slots.least_t[slot] = least - slack;
+        slots.most_t[slot] = most + slack;
+        slots.least_turn[slot] = std::max(0.0, least_turn - slack);
+        slots.most_turn[slot] = std::min(0.8660255, turn + slack);
+    }
+    slots.least_t_anywhere = *std::min_element(slots.least_t.begin(), slots.least_t.end());
+    slots.most_t_anywhere = *std::max_element(slots.most_t.begin(), slots.most_t.end());
+    return slots;
+}
+
+}  // namespace
+
+double ciede2000_floor(const Lab& first, const Lab& second) {
+    static const HueSlots slots = hue_slot_tables();
+    const double mean_chroma = (chroma(first.a, first.b) + chroma(second.a, second.b)) / 2;
+    const double stretch = 1.5 - 0.5 * chroma_weight(mean_chroma);
+    const double a1 = stretch * first.a;
+    const double a2 = stretch * second.a;
+    const double c1 = chroma(a1, first.b);
+    const double c2 = chroma(a2, second.b);
+    const double mean_chroma_prime = (c1 + c2) / 2;
+
+    const double mean_lightness = (first.lightness + second.lightness) / 2;
+    const double offset = (mean_lightness - 50) * (mean_lightness - 50);
+    const double lightness_term = (second.lightness - first.lightness) / (1 + 0.015 * offset / std::sqrt(20 + offset));
+    const double chroma_difference = c2 - c1;
+    const double p = std::fabs(chroma_difference) / (1 + 0.045 * mean_chroma_prime);
+    // dC'^2 + dH'^2 is the squared distance in the (a', b) plane; what the
+    // subtraction may lose to rounding widens dH' both ways.
+    const double plane = (a1 - a2) * (a1 - a2) + (first.b - second.b) * (first.b - second.b);
+    const double hue_squared = plane - chroma_difference * chroma_difference;
+    const double rounding = 1e-10 * (c1 * c1 + c2 * c2 + 1);
+    const double least_hue = std::sqrt(std::max(0.0, hue_squared - rounding));
+    const double most_hue = std::sqrt(std::max(0.0, hue_squared + rounding));
+
+    // The mean hue is the direction halfway between the two hues along the
+    // shorter arc; where a colour has no hue or the two are opposite, T and
+    // the turn are taken at their worst.
+    double least_t = slots.least_t_anywhere, most_t = slots.most_t_anywhere;
+    double least_turn = 0, most_turn = 0.8660255;
+    const double cross = a1 * second.b - a2 * first.b;
+    const double dot = a1 * a2 + first.b * second.b;
+    bool same_turn = true;  // R_T dC' dH' taken below 0, as at worst
+    if (c1 > 1e-6 && c2 > 1e-6 && dot > (-1 + 1e-9) * c1 * c2) {
+        const double diamond = diamond_angle(a1 / c1 + a2 / c2, first.b / c1 + second.b / c2);
+        const auto slot = std::min(hue_slots - 1, static_cast<std::size_t>(std::max(0.0, diamond * 360)));
+        least_t = slots.least_t[slot];
+        most_t = slots.most_t[slot];
+        least_turn = slots.least_turn[slot];
+        most_turn = slots.most_turn[slot];
+        // R_T is never above 0: where dC' and dH' differ in sign its term
+        // adds.
+        if (std::fabs(cross) > 1e-9 * c1 * c2) same_turn = (cross > 0) == (chroma_difference > 0);
+    }
+    const double least_q = least_hue / (1 + 0.015 * mean_chroma_prime * most_t);
+    const double most_q = most_hue / (1 + 0.015 * mean_chroma_prime * least_t);
+    const double rotation = 2 * chroma_weight(mean_chroma_prime);  // R_C
+    double squared = lightness_term * lightness_term + p * p;
+    if (same_turn) {
+        // q^2 - r p q over q in [least_q, most_q] is least nearest r p / 2.
+        const double r = rotation * most_turn;
+        const double q = std::clamp(r * p / 2, least_q, most_q);
+        squared += q * q - r * p * q;
+    } else {
+        squared += least_q * least_q + rotation * least_turn * p * least_q;
+    }
+    return std::max(0.0, std::sqrt(std::max(0.0, squared)) * (1 - 1e-6) - 1e-9);
+}

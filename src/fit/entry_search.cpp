@@ -308,9 +308,10 @@ bool next_nearest(EntryPool& pool, NearestSearch& search, const std::vector<char
         const std::size_t place = walk.up ? walk.next++ : --walk.next;
         if (walk.next != walk.limit) push_step(search, index, step_bound(pool, search, index));
         if (taken[place]) continue;
-        const Lab lab = table_lab(pool, place);
-        const double bound =
-            bounded_difference(search.wanted, search.wanted_chroma, lab, std::sqrt(lab.a * lab.a + lab.b * lab.b));
+        // The entry's exact CIELAB colour, kept for the other colours'
+        // searches, makes a bound close enough that few entries walked past
+        // are ever worked out exactly.
+        const double bound = ciede2000_floor(search.wanted, exact_lab(pool, place));
         search.pending.push_back({bound, place});
         std::push_heap(search.pending.begin(), search.pending.end(), later_pending);
     }
