@@ -227,42 +227,71 @@ double diamond_hue(double diamond) {
     return hue < 0 ? hue + 360 : hue;
 }
 
-double hue_weight(double hue) {
+// T at the hue whose cosine and sine are given: its four cosines by the
+// angles' sums and multiples, without a call to cos.
+double hue_weight(double cosine, double sine) {
     const double radians = 1 / degrees;
-    return 1 - 0.17 * std::cos((hue - 30) * radians) + 0.24 * std::cos(2 * hue * radians) +
-           0.32 * std::cos((3 * hue + 6) * radians) - 0.20 * std::cos((4 * hue - 63) * radians);
+    const double cos2 = 2 * cosine * cosine - 1, sin2 = 2 * sine * cosine;
+    const double cos3 = cosine * (4 * cosine * cosine - 3), sin3 = sine * (3 - 4 * sine * sine);
+    const double cos4 = 2 * cos2 * cos2 - 1, sin4 = 2 * sin2 * cos2;
+    const double at_30 = cosine * std::cos(30 * radians) + sine * std::sin(30 * radians);  // cos(h - 30)
+    const double at_6 = cos3 * std::cos(6 * radians) - sin3 * std::sin(6 * radians);      // cos(3h + 6)
+    const double at_63 = cos4 * std::cos(63 * radians) + sin4 * std::sin(63 * radians);   // cos(4h - 63)
+    return 1 - 0.17 * at_30 + 0.24 * cos2 + 0.32 * at_6 - 0.20 * at_63;
 }
 
+// sin(2 dtheta), dtheta = 30 exp(-((h - 275) / 25)^2) degrees; below 1e-6
+// more than 100 degrees from 275, where it is taken as 0 (the slack covers
+// it).
 double hue_turn(double hue) {
+    if (hue < 175) return 0;
     const double offset = (hue - 275) / 25;
     return std::sin(2 * 30 * std::exp(-offset * offset) / degrees);
 }
 
 HueSlots hue_slot_tables() {
-    // Sampled 64 times a slot: T changes by at most 0.042 a degree and
-    // sin(2 dtheta) by at most 0.036, so between samples less than 1/80 of
-    // a degree apart neither strays more than 0.0003 from the nearer sample.
-    constexpr int samples = 64;
-    constexpr double slack = 0.001;
+    // Both weights sampled every 1/16 of a degree: T changes by at most 0.042
+    // a degree and sin(2 dtheta) by at most 0.036, so between two samples
+    // neither strays more than 0.0014 from the nearer one.
+    constexpr std::size_t per_degree = 16;
+    constexpr std::size_t samples = 360 * per_degree;
+    constexpr double slack = 0.002;
+    std::vector<double> weight(samples), turn(samples);
+    // The hue's cosine and sine turned on a step at a time: the rounding
+    // that gathers over a turn stays far below the slack.
+    const double step = 1 / (per_degree * degrees);
+    const double step_cosine = std::cos(step), step_sine = std::sin(step);
+    double cosine = 1, sine = 0;
+    for (std::size_t k = 0; k < samples; ++k) {
+        weight[k] = hue_weight(cosine, sine);
+        turn[k] = hue_turn(static_cast<double>(k) / per_degree);
+        const double next_cosine = cosine * step_cosine - sine * step_sine;
+        sine = sine * step_cosine + cosine * step_sine;
+        cosine = next_cosine;
+    }
     HueSlots slots;
     for (std::size_t slot = 0; slot < hue_slots; ++slot) {
+        // The samples around the slot's hues, a quarter degree wider each
+        // side, and one more each way.
         const double first = diamond_hue(static_cast<double>(slot) / 360) - 0.25;
         double last = diamond_hue(static_cast<double>(slot + 1) / 360) + 0.25;
         if (last < first) last += 360;
-        double least = 10, most = -10, least_turn = 1, turn = 0;
-        for (int k = 0; k <= samples; ++k) {
-            double hue = first + (last - first) * k / samples;
-            if (hue < 0) hue += 360;
-            if (hue >= 360) hue -= 360;
-            least = std::min(least, hue_weight(hue));
-            most = std::max(most, hue_weight(hue));
-            least_turn = std::min(least_turn, hue_turn(hue));
-            turn = std::max(turn, hue_turn(hue));
+        const auto from = static_cast<std::ptrdiff_t>(std::floor(first * per_degree)) - 1;
+        const auto to = static_cast<std::ptrdiff_t>(std::ceil(last * per_degree)) + 1;
+        double least = 10, most = -10, least_turn = 1, most_turn = 0;
+        for (std::ptrdiff_t k = from; k <= to; ++k) {
+            const auto at = static_cast<std::size_t>((k % static_cast<std::ptrdiff_t>(samples) +
+                                                      static_cast<std::ptrdiff_t>(samples)) %
+                                                     static_cast<std::ptrdiff_t>(samples));
+            least = std::min(least, weight[at]);
+            most = std::max(most, weight[at]);
+            least_turn = std::min(least_turn, turn[at]);
+            most_turn = std::max(most_turn, turn[at]);
         }
         slots.least_t[slot] = least - slack;
         slots.most_t[slot] = most + slack;
         slots.least_turn[slot] = std::max(0.0, least_turn - slack);
-        slots.most_turn[slot] = std::min(0.8660255, turn + slack);
+        slots.most_turn[slot] = std::min(0.8660255, most_turn + slack);
     }
     slots.least_t_anywhere = *std::min_element(slots.least_t.begin(), slots.least_t.end());
     slots.most_t_anywhere = *std::max_element(slots.most_t.begin(), slots.most_t.end());

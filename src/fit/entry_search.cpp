@@ -290,9 +290,15 @@ bool next_nearest(EntryPool& pool, NearestSearch& search, const std::vector<char
         }
         if (search.steps.empty() && search.pending.empty()) return false;
         if (pending_bound <= walk_bound) {
-            const std::size_t place = search.pending.front().place;
+            const Pending least = search.pending.front();
+            const std::size_t place = least.place;
             std::pop_heap(search.pending.begin(), search.pending.end(), later_pending);
             search.pending.pop_back();
+            if (!least.close) {
+                search.pending.push_back({ciede2000_floor(search.wanted, exact_lab(pool, place)), place, true});
+                std::push_heap(search.pending.begin(), search.pending.end(), later_pending);
+                continue;
+            }
             search.converted.push_back({place, lab_difference(search.wanted, exact_lab(pool, place))});
             std::push_heap(search.converted.begin(), search.converted.end(), farther);
             continue;
@@ -308,11 +314,18 @@ bool next_nearest(EntryPool& pool, NearestSearch& search, const std::vector<char
         const std::size_t place = walk.up ? walk.next++ : --walk.next;
         if (walk.next != walk.limit) push_step(search, index, step_bound(pool, search, index));
         if (taken[place]) continue;
-        // The entry's exact CIELAB colour, kept for the other colours'
-        // searches, makes a bound close enough that few entries walked past
-        // are ever worked out exactly.
-        const double bound = ciede2000_floor(search.wanted, exact_lab(pool, place));
-        search.pending.push_back({bound, place});
+        // With the entry's exact CIELAB colour the bound is close enough that
+        // few entries walked past are ever worked out exactly. Converting
+        // an entry costs more than the bound, so one that no search has
+        // converted yet first takes the table's colour and a looser bound;
+        // it is converted only if that bound comes to be the least.
+        if (pool.lab_slot[place] != 0) {
+            search.pending.push_back({ciede2000_floor(search.wanted, exact_lab(pool, place)), place, true});
+        } else {
+            const Lab lab = table_lab(pool, place);
+            const double chroma = std::sqrt(lab.a * lab.a + lab.b * lab.b);
+            search.pending.push_back({bounded_difference(search.wanted, search.wanted_chroma, lab, chroma), place, false});
+        }
         std::push_heap(search.pending.begin(), search.pending.end(), later_pending);
     }
 }

@@ -108,7 +108,7 @@ TEST(ColourDifferenceFloor, NeverAboveTheDifferenceAndCloseToIt) {
     }
     // Close enough, at the differences a fit weighs, to leave few exact
     // differences to work out.
-    EXPECT_LT(farthest, 0.03);
+    EXPECT_LT(farthest, 0.04);
 }
 
 }  // namespace
