@@ -198,6 +198,21 @@ using Pending = NearestSearch::Pending;
 bool later_step(const Step& a, const Step& b) { return a.bound > b.bound; }
 bool later_pending(const Pending& a, const Pending& b) { return a.bound > b.bound; }
 
+// Restores the heap after the step on top has had its bound raised.
+void sift_down_top(std::vector<Step>& steps) {
+    const Step moved = steps.front();
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t child = 2 * at + 1;
+        if (child >= steps.size()) break;
+        if (child + 1 < steps.size() && later_step(steps[child], steps[child + 1])) ++child;
+        if (!later_step(moved, steps[child])) break;
+        steps[at] = steps[child];
+        at = child;
+    }
+    steps[at] = moved;
+}
+
 void push_step(NearestSearch& search, std::size_t index, double bound) {
     search.steps.push_back({bound, index});
     std::push_heap(search.steps.begin(), search.steps.end(), later_step);
@@ -303,16 +318,23 @@ bool next_nearest(EntryPool& pool, NearestSearch& search, const std::vector<char
             std::push_heap(search.converted.begin(), search.converted.end(), farther);
             continue;
         }
-        std::pop_heap(search.steps.begin(), search.steps.end(), later_step);
-        const std::size_t index = search.steps.back().walk;
-        search.steps.pop_back();
+        const std::size_t index = search.steps.front().walk;
         if (!search.walks[index].opened) {
+            std::pop_heap(search.steps.begin(), search.steps.end(), later_step);
+            search.steps.pop_back();
             open_cell(pool, search, index);
             continue;
         }
         NearestSearch::Walk& walk = search.walks[index];
         const std::size_t place = walk.up ? walk.next++ : --walk.next;
-        if (walk.next != walk.limit) push_step(search, index, step_bound(pool, search, index));
+        if (walk.next != walk.limit) {
+            // The walk stays on top while its bound is still the least.
+            search.steps.front().bound = step_bound(pool, search, index);
+            sift_down_top(search.steps);
+        } else {
+            std::pop_heap(search.steps.begin(), search.steps.end(), later_step);
+            search.steps.pop_back();
+        }
         if (taken[place]) continue;
         // With the entry's exact CIELAB colour the bound is close enough that
         // few entries walked past are ever worked out exactly. Converting

@@ -41,6 +41,15 @@ EntryPool& reachable_entry_pool() {
     return pool;
 }
 
+std::size_t distinct_columns(const std::vector<std::vector<Choice>>& choices) {
+    std::vector<std::size_t> columns;
+    for (const auto& row : choices) {
+        for (const Choice& choice : row) columns.push_back(choice.column);
+    }
+    std::sort(columns.begin(), columns.end());
+    return static_cast<std::size_t>(std::unique(columns.begin(), columns.end()) - columns.begin());
+}
+
 }  // namespace
 
 std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& wanted, const std::vector<char>& taken) {
@@ -71,6 +80,14 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
             for (std::size_t c = 0; c < std::min(counts[i], nearest[i].size()); ++c) {
                 choices[i].push_back({nearest[i][c].place, nearest[i][c].cost});
             }
+        }
+        // Colours that share so few nearest entries among them crowd the
+        // same entries: the solve is not worth making before they have
+        // taken all they will need.
+        if (!crowded && rows >= crowded_rows && distinct_columns(choices) * 4 < rows) {
+            crowded = true;
+            std::fill(counts.begin(), counts.end(), rows);
+            continue;
         }
         const Assignment assignment = least_cost_assignment(choices);
         // The potentials prove the assignment least over all entries when no
