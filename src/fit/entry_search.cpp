@@ -218,9 +218,13 @@ void push_step(NearestSearch& search, std::size_t index, double bound) {
     std::push_heap(search.steps.begin(), search.steps.end(), later_step);
 }
 
+// The cell's bound is one of the chroma and hue terms alone, the side's one
+// of the lightness term alone: CIEDE2000 squared is the sum of the two.
 double step_bound(const EntryPool& pool, const NearestSearch& search, std::size_t index) {
     const NearestSearch::Walk& walk = search.walks[index];
-    return std::max(walk.cell_bound, side_bound(pool, search, walk.up ? walk.next : walk.next - 1));
+    const double cell = std::max(0.0, walk.cell_bound);
+    const double side = std::max(0.0, side_bound(pool, search, walk.up ? walk.next : walk.next - 1));
+    return std::sqrt(cell * cell + side * side);
 }
 
 // Sets out the walks of the cell at walks[index], from its first place at
