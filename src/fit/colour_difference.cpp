@@ -191,3 +191,168 @@ std::vector<double> colour_differences(const std::vector<Colour>& first, const s
     for (std::size_t i = 0; i < first.size(); ++i) differences[i] = lab_difference(first_lab[i], second_lab[i]);
     return differences;
 }
+
+namespace {
+
+// The hue's share in S_H = 1 + 0.015 C' T and in the rotation term's
+// sin(2 dtheta), at their least and most over each slot of mean hue widened
+// by a quarter of a degree on each side, so that a mean hue a rounding away
+// from Little CMS's still falls in a slot that covers it. The slots divide a
+// turn by the diamond angle, which needs no atan2: 360 to each quarter, none
+// wider than a third of a degree.
+constexpr std::size_t hue_slots = 1440;
+constexpr double degrees = 180 / 3.14159265358979323846;
+
+struct HueSlots {
+    std::array<double, hue_slots> least_t;
+    std::array<double, hue_slots> most_t;
+    std::array<double, hue_slots> least_turn;
+    std::array<double, hue_slots> most_turn;
+    double least_t_anywhere = 0;
+    double most_t_anywhere = 0;
+};
+
+// The direction (x, y) as a number in 0..4 that grows with its angle from
+// the positive x axis: 1 at 90 degrees, 2 at 180, 3 at 270.
+double diamond_angle(double x, double y) {
+    if (y >= 0) return x >= 0 ? y / (x + y) : 1 - x / (y - x);
+    return x < 0 ? 2 + y / (x + y) : 3 + x / (x - y);
+}
+
+// The hue in degrees of a diamond angle.
+double diamond_hue(double diamond) {
+    const double x = diamond < 2 ? 1 - diamond : diamond - 3;
+    const double y = diamond < 1 ? diamond : diamond < 3 ? 2 - diamond : diamond - 4;
+    const double hue = std::atan2(y, x) * degrees;
+    return hue < 0 ? hue + 360 : hue;
+}
+
+// T at the hue whose cosine and sine are given: its four cosines by the
+// angles' sums and multiples, without a call to cos.
+double hue_weight(double cosine, double sine) {
+    const double radians = 1 / degrees;
+    const double cos2 = 2 * cosine * cosine - 1, sin2 = 2 * sine * cosine;
+    const double cos3 = cosine * (4 * cosine * cosine - 3), sin3 = sine * (3 - 4 * sine * sine);
+    const double cos4 = 2 * cos2 * cos2 - 1, sin4 = 2 * sin2 * cos2;
+    const double at_30 = cosine * std::cos(30 * radians) + sine * std::sin(30 * radians);  // cos(h - 30)
+    const double at_6 = cos3 * std::cos(6 * radians) - sin3 * std::sin(6 * radians);      // cos(3h + 6)
+    const double at_63 = cos4 * std::cos(63 * radians) + sin4 * std::sin(63 * radians);   // cos(4h - 63)
+    return 1 - 0.17 * at_30 + 0.24 * cos2 + 0.32 * at_6 - 0.20 * at_63;
+}
+
+// sin(2 dtheta), dtheta = 30 exp(-((h - 275) / 25)^2) degrees; below 1e-6
+// more than 100 degrees from 275, where it is taken as 0 (the slack covers
+// it).
+double hue_turn(double hue) {
+    if (hue < 175) return 0;
+    const double offset = (hue - 275) / 25;
+    return std::sin(2 * 30 * std::exp(-offset * offset) / degrees);
+}
+
+HueSlots hue_slot_tables() {
+    // Both weights sampled every 1/16 of a degree: T changes by at most 0.042
+    // a degree and sin(2 dtheta) by at most 0.036, so between two samples
+    // neither strays more than 0.0014 from the nearer one.
+    constexpr std::size_t per_degree = 16;
+    constexpr std::size_t samples = 360 * per_degree;
+    constexpr double slack = 0.002;
+    std::vector<double> weight(samples), turn(samples);
+    // The hue's cosine and sine turned on a step at a time: the rounding
+    // that gathers over a turn stays far below the slack.
+    const double step = 1 / (per_degree * degrees);
+    const double step_cosine = std::cos(step), step_sine = std::sin(step);
+    double cosine = 1, sine = 0;
+    for (std::size_t k = 0; k < samples; ++k) {
+        weight[k] = hue_weight(cosine, sine);
+        turn[k] = hue_turn(static_cast<double>(k) / per_degree);
+        const double next_cosine = cosine * step_cosine - sine * step_sine;
+        sine = sine * step_cosine + cosine * step_sine;
+        cosine = next_cosine;
+    }
+    HueSlots slots;
+    for (std::size_t slot = 0; slot < hue_slots; ++slot) {
+        // The samples around the slot's hues, a quarter degree wider each
+        // side, and one more each way.
+        const double first = diamond_hue(static_cast<double>(slot) / 360) - 0.25;
+        double last = diamond_hue(static_cast<double>(slot + 1) / 360) + 0.25;
+        if (last < first) last += 360;
+        const auto from = static_cast<std::ptrdiff_t>(std::floor(first * per_degree)) - 1;
+        const auto to = static_cast<std::ptrdiff_t>(std::ceil(last * per_degree)) + 1;
+        double least = 10, most = -10, least_turn = 1, most_turn = 0;
+        for (std::ptrdiff_t k = from; k <= to; ++k) {
+            const auto at = static_cast<std::size_t>((k % static_cast<std::ptrdiff_t>(samples) +
+                                                      static_cast<std::ptrdiff_t>(samples)) %
+                                                     static_cast<std::ptrdiff_t>(samples));
+            least = std::min(least, weight[at]);
+            most = std::max(most, weight[at]);
+            least_turn = std::min(least_turn, turn[at]);
+            most_turn = std::max(most_turn, turn[at]);
+        }
+        slots.least_t[slot] = least - slack;
+        slots.most_t[slot] = most + slack;
+        slots.least_turn[slot] = std::max(0.0, least_turn - slack);
+        slots.most_turn[slot] = std::min(0.8660255, most_turn + slack);
+    }
+    slots.least_t_anywhere = *std::min_element(slots.least_t.begin(), slots.least_t.end());
+    slots.most_t_anywhere = *std::max_element(slots.most_t.begin(), slots.most_t.end());
+    return slots;
+}
+
+}  // namespace
+
+double ciede2000_floor(const Lab& first, const Lab& second) {
+    static const HueSlots slots = hue_slot_tables();
+    const double mean_chroma = (chroma(first.a, first.b) + chroma(second.a, second.b)) / 2;
+    const double stretch = 1.5 - 0.5 * chroma_weight(mean_chroma);
+    const double a1 = stretch * first.a;
+    const double a2 = stretch * second.a;
+    const double c1 = chroma(a1, first.b);
+    const double c2 = chroma(a2, second.b);
+    const double mean_chroma_prime = (c1 + c2) / 2;
+
+    const double mean_lightness = (first.lightness + second.lightness) / 2;
+    const double offset = (mean_lightness - 50) * (mean_lightness - 50);
+    const double lightness_term = (second.lightness - first.lightness) / (1 + 0.015 * offset / std::sqrt(20 + offset));
+    const double chroma_difference = c2 - c1;
+    const double p = std::fabs(chroma_difference) / (1 + 0.045 * mean_chroma_prime);
+    // dC'^2 + dH'^2 is the squared distance in the (a', b) plane; what the
+    // subtraction may lose to rounding widens dH' both ways.
+    const double plane = (a1 - a2) * (a1 - a2) + (first.b - second.b) * (first.b - second.b);
+    const double hue_squared = plane - chroma_difference * chroma_difference;
+    const double rounding = 1e-10 * (c1 * c1 + c2 * c2 + 1);
+    const double least_hue = std::sqrt(std::max(0.0, hue_squared - rounding));
+    const double most_hue = std::sqrt(std::max(0.0, hue_squared + rounding));
+
+    // The mean hue is the direction halfway between the two hues along the
+    // shorter arc; where a colour has no hue or the two are opposite, T and
+    // the turn are taken at their worst.
+    double least_t = slots.least_t_anywhere, most_t = slots.most_t_anywhere;
+    double least_turn = 0, most_turn = 0.8660255;
+    const double cross = a1 * second.b - a2 * first.b;
+    const double dot = a1 * a2 + first.b * second.b;
+    bool same_turn = true;  // R_T dC' dH' taken below 0, as at worst
+    if (c1 > 1e-6 && c2 > 1e-6 && dot > (-1 + 1e-9) * c1 * c2) {
+        const double diamond = diamond_angle(a1 / c1 + a2 / c2, first.b / c1 + second.b / c2);
+        const auto slot = std::min(hue_slots - 1, static_cast<std::size_t>(std::max(0.0, diamond * 360)));
+        least_t = slots.least_t[slot];
+        most_t = slots.most_t[slot];
+        least_turn = slots.least_turn[slot];
+        most_turn = slots.most_turn[slot];
+        // R_T is never above 0: where dC' and dH' differ in sign its term
+        // adds.
+        if (std::fabs(cross) > 1e-9 * c1 * c2) same_turn = (cross > 0) == (chroma_difference > 0);
+    }
+    const double least_q = least_hue / (1 + 0.015 * mean_chroma_prime * most_t);
+    const double most_q = most_hue / (1 + 0.015 * mean_chroma_prime * least_t);
+    const double rotation = 2 * chroma_weight(mean_chroma_prime);  // R_C
+    double squared = lightness_term * lightness_term + p * p;
+    if (same_turn) {
+        // q^2 - r p q over q in [least_q, most_q] is least nearest r p / 2.
+        const double r = rotation * most_turn;
+        const double q = std::clamp(r * p / 2, least_q, most_q);
+        squared += q * q - r * p * q;
+    } else {
+        squared += least_q * least_q + rotation * least_turn * p * least_q;
+    }
+    return std::max(0.0, std::sqrt(std::max(0.0, squared)) * (1 - 1e-6) - 1e-9);
+}

@@ -36,3 +36,11 @@ Lab quick_lab(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 // CIEDE2000 with each weighting at the value that makes it largest, so
 // without the hue angles and their trigonometry.
 bool ciede2000_below(const Lab& quick, const Lab& other, double limit);
+
+// A lower bound of lab_difference(first, second), close to it (a few
+// hundredths at most where the rotation term counts, far less elsewhere),
+// with one atan2 instead of the four cosines, two atan2, exp and pow that
+// the exact difference takes: S_H and R_T are taken at their worst over a
+// quarter of a degree around the mean hue, dH' from the distance in the
+// (a', b) plane and dC', its sign from which way the hues turn.
+double ciede2000_floor(const Lab& first, const Lab& second);

@@ -198,14 +198,33 @@ using Pending = NearestSearch::Pending;
 bool later_step(const Step& a, const Step& b) { return a.bound > b.bound; }
 bool later_pending(const Pending& a, const Pending& b) { return a.bound > b.bound; }
 
+// Restores the heap after the step on top has had its bound raised.
+void sift_down_top(std::vector<Step>& steps) {
+    const Step moved = steps.front();
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t child = 2 * at + 1;
+        if (child >= steps.size()) break;
+        if (child + 1 < steps.size() && later_step(steps[child], steps[child + 1])) ++child;
+        if (!later_step(moved, steps[child])) break;
+        steps[at] = steps[child];
+        at = child;
+    }
+    steps[at] = moved;
+}
+
 void push_step(NearestSearch& search, std::size_t index, double bound) {
     search.steps.push_back({bound, index});
     std::push_heap(search.steps.begin(), search.steps.end(), later_step);
 }
 
+// The cell's bound is one of the chroma and hue terms alone, the side's one
+// of the lightness term alone: CIEDE2000 squared is the sum of the two.
 double step_bound(const EntryPool& pool, const NearestSearch& search, std::size_t index) {
     const NearestSearch::Walk& walk = search.walks[index];
-    return std::max(walk.cell_bound, side_bound(pool, search, walk.up ? walk.next : walk.next - 1));
+    const double cell = std::max(0.0, walk.cell_bound);
+    const double side = std::max(0.0, side_bound(pool, search, walk.up ? walk.next : walk.next - 1));
+    return std::sqrt(cell * cell + side * side);
 }
 
 // Sets out the walks of the cell at walks[index], from its first place at
@@ -290,28 +309,49 @@ bool next_nearest(EntryPool& pool, NearestSearch& search, const std::vector<char
         }
         if (search.steps.empty() && search.pending.empty()) return false;
         if (pending_bound <= walk_bound) {
-            const std::size_t place = search.pending.front().place;
+            const Pending least = search.pending.front();
+            const std::size_t place = least.place;
             std::pop_heap(search.pending.begin(), search.pending.end(), later_pending);
             search.pending.pop_back();
+            if (!least.close) {
+                search.pending.push_back({ciede2000_floor(search.wanted, exact_lab(pool, place)), place, true});
+                std::push_heap(search.pending.begin(), search.pending.end(), later_pending);
+                continue;
+            }
             search.converted.push_back({place, lab_difference(search.wanted, exact_lab(pool, place))});
             std::push_heap(search.converted.begin(), search.converted.end(), farther);
             continue;
         }
-        std::pop_heap(search.steps.begin(), search.steps.end(), later_step);
-        const std::size_t index = search.steps.back().walk;
-        search.steps.pop_back();
+        const std::size_t index = search.steps.front().walk;
         if (!search.walks[index].opened) {
+            std::pop_heap(search.steps.begin(), search.steps.end(), later_step);
+            search.steps.pop_back();
             open_cell(pool, search, index);
             continue;
         }
         NearestSearch::Walk& walk = search.walks[index];
         const std::size_t place = walk.up ? walk.next++ : --walk.next;
-        if (walk.next != walk.limit) push_step(search, index, step_bound(pool, search, index));
+        if (walk.next != walk.limit) {
+            // The walk stays on top while its bound is still the least.
+            search.steps.front().bound = step_bound(pool, search, index);
+            sift_down_top(search.steps);
+        } else {
+            std::pop_heap(search.steps.begin(), search.steps.end(), later_step);
+            search.steps.pop_back();
+        }
         if (taken[place]) continue;
-        const Lab lab = table_lab(pool, place);
-        const double bound =
-            bounded_difference(search.wanted, search.wanted_chroma, lab, std::sqrt(lab.a * lab.a + lab.b * lab.b));
-        search.pending.push_back({bound, place});
+        // With the entry's exact CIELAB colour the bound is close enough that
+        // few entries walked past are ever worked out exactly. Converting
+        // an entry costs more than the bound, so one that no search has
+        // converted yet first takes the table's colour and a looser bound;
+        // it is converted only if that bound comes to be the least.
+        if (pool.lab_slot[place] != 0) {
+            search.pending.push_back({ciede2000_floor(search.wanted, exact_lab(pool, place)), place, true});
+        } else {
+            const Lab lab = table_lab(pool, place);
+            const double chroma = std::sqrt(lab.a * lab.a + lab.b * lab.b);
+            search.pending.push_back({bounded_difference(search.wanted, search.wanted_chroma, lab, chroma), place, false});
+        }
         std::push_heap(search.pending.begin(), search.pending.end(), later_pending);
     }
 }

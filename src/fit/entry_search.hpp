@@ -71,10 +71,13 @@ struct NearestSearch {
     };
     std::vector<Step> steps;
     // Entries walked past, least bound of the whole difference on top; each
-    // is converted exactly only when no entry left has a smaller bound.
+    // is converted exactly only when no entry left has a smaller bound. A
+    // bound from the table's colour is made close (from the entry's exact
+    // colour) before that.
     struct Pending {
         double bound;
         std::size_t place;
+        bool close;
     };
     std::vector<Pending> pending;
     // Entries converted but not yet given out, nearest on top.

@@ -20,6 +20,9 @@ constexpr std::size_t first_candidates = 2;
 // than four or sixteen times (docs/performance.md).
 constexpr std::size_t growth = 8;
 
+// Fewer rows than this are never taken as crowded.
+constexpr std::size_t crowded_rows = 64;
+
 // Slack for the rounding of the assignment's potentials.
 constexpr double potential_slack = 1e-9;
 
@@ -38,6 +41,15 @@ EntryPool& reachable_entry_pool() {
     return pool;
 }
 
+std::size_t distinct_columns(const std::vector<std::vector<Choice>>& choices) {
+    std::vector<std::size_t> columns;
+    for (const auto& row : choices) {
+        for (const Choice& choice : row) columns.push_back(choice.column);
+    }
+    std::sort(columns.begin(), columns.end());
+    return static_cast<std::size_t>(std::unique(columns.begin(), columns.end()) - columns.begin());
+}
+
 }  // namespace
 
 std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& wanted, const std::vector<char>& taken) {
@@ -51,6 +63,7 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
     for (const Lab& colour : wanted) searches.push_back(start_search(pool, colour));
     std::vector<std::vector<Candidate>> nearest(rows);
     std::vector<char> exhausted(rows, 0);
+    bool crowded = false;
     for (;;) {
         std::vector<std::vector<Choice>> choices(rows);
         for (std::size_t i = 0; i < rows; ++i) {
@@ -68,18 +81,31 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
                 choices[i].push_back({nearest[i][c].place, nearest[i][c].cost});
             }
         }
+        // Colours that share so few nearest entries among them crowd the
+        // same entries: the solve is not worth making before they have
+        // taken all they will need.
+        if (!crowded && rows >= crowded_rows && distinct_columns(choices) * 4 < rows) {
+            crowded = true;
+            std::fill(counts.begin(), counts.end(), rows);
+            continue;
+        }
         const Assignment assignment = least_cost_assignment(choices);
         // The potentials prove the assignment least over all entries when no
         // entry left out of a row's choices costs less than its potential
         // (every column's own value is at most 0).
-        bool proven = true;
+        std::vector<std::size_t> unproven;
         for (std::size_t i = 0; i < rows; ++i) {
             if (counts[i] >= rows || nearest[i].size() <= counts[i]) continue;
             if (assignment.row_potential[i] <= nearest[i][counts[i]].cost + potential_slack) continue;
-            counts[i] = std::min(counts[i] * growth, rows);
-            proven = false;
+            unproven.push_back(i);
         }
-        if (!proven) continue;
+        // Where most rows are unproven the colours crowd the same entries,
+        // and nearly every row ends up needing all rows of its nearest:
+        // each solve passes over them all again, so from then on a row that
+        // is unproven takes all at once.
+        crowded = crowded || (unproven.size() * 2 > rows && rows >= crowded_rows);
+        for (const std::size_t i : unproven) counts[i] = crowded ? rows : std::min(counts[i] * growth, rows);
+        if (!unproven.empty()) continue;
         // A row on a column outside its choices would have a potential of
         // about 1e9, above the cost of every entry, so it would have grown
         // until it has rows choices; and then one of them is free for it, which

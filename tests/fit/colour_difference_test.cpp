@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,51 @@ TEST(ColourDifference, ExactFromLabIsTheListsValue) {
         EXPECT_FALSE(ciede2000_below(quick, second_lab[i], expected[i]));
         EXPECT_TRUE(ciede2000_below(quick, second_lab[i], 1000));  // beyond any two colours
     }
+}
+
+// The fit's search converts exactly only the entries whose ciede2000_floor
+// could beat what it holds: a floor above the exact difference would drop
+// an entry from its place in the order. Pairs of every kind: random, close,
+// saturated blues (where the rotation term counts most), greys (no hue),
+// colours of opposite hues and of equal hue, and each colour with itself.
+TEST(ColourDifferenceFloor, NeverAboveTheDifferenceAndCloseToIt) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> component(0, 255), nudge(-10, 10);
+    const auto near = [&](const Colour& c) {
+        return Colour{std::clamp(c.red + nudge(random), 0, 255), std::clamp(c.green + nudge(random), 0, 255),
+                      std::clamp(c.blue + nudge(random), 0, 255)};
+    };
+    std::vector<Colour> first, second;
+    for (int i = 0; i < 200000; ++i) {
+        Colour a{component(random), component(random), component(random)};
+        if (i % 5 == 0) a = {component(random) / 4, component(random) / 4, 128 + component(random) / 2};
+        if (i % 5 == 1) a = {a.red, a.red, a.red};
+        Colour b{component(random), component(random), component(random)};
+        if (i % 3 == 0) b = near(a);
+        if (i % 7 == 0) b = {255 - a.red, 255 - a.green, 255 - a.blue};
+        if (i % 11 == 0) b = {a.red / 2, a.green / 2, a.blue / 2};
+        if (i % 13 == 0) b = a;
+        if (i % 17 == 0) b = {b.green, b.green, b.green};
+        first.push_back(a);
+        second.push_back(b);
+    }
+    const std::vector<Lab> first_lab = lab_colours(first);
+    const std::vector<Lab> second_lab = lab_colours(second);
+    double farthest = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        for (const bool swapped : {false, true}) {
+            const Lab& one = swapped ? second_lab[i] : first_lab[i];
+            const Lab& other = swapped ? first_lab[i] : second_lab[i];
+            const double difference = lab_difference(one, other);
+            const double floor = ciede2000_floor(one, other);
+            ASSERT_LE(floor, difference) << first[i].red << ' ' << first[i].green << ' ' << first[i].blue << " / "
+                                         << second[i].red << ' ' << second[i].green << ' ' << second[i].blue;
+            if (difference < 20) farthest = std::max(farthest, (difference - floor) / std::max(1.0, difference));
+        }
+    }
+    // Close enough, at the differences a fit weighs, to leave few exact
+    // differences to work out.
+    EXPECT_LT(farthest, 0.04);
 }
 
 }  // namespace
