@@ -7,8 +7,6 @@
 // cancel whatever it is doing, and starts another.
 'use strict';
 
-const conversionSuccess = 'TONEMILL conversion was successful';
-
 const moduleReady = typeof WebAssembly === 'object' ? createTonemill() :
     Promise.reject(new Error('no WebAssembly'));
 moduleReady.then(
@@ -21,61 +19,37 @@ async function bitmapOf(width, height, rgba) {
     return createImageBitmap(pixels);
 }
 
+// A preview's swatch sheet with its pixels as an ImageBitmap, which the page
+// shows without a copy and without a canvas context of its own.
+async function withBitmap(preview) {
+    const { sheet } = preview;
+    if (sheet) preview.sheet = { width: sheet.width, height: sheet.height, bitmap: await bitmapOf(sheet.width, sheet.height, sheet.rgba) };
+    return preview;
+}
+
 // The images opened, by the page's key, each before and after encoding as
 // ImageBitmaps: the page asks for them at the size it shows them (view), so
 // that a large image is never painted at its full size to be shown small.
 const images = new Map();
 
-// The one of a preview's outputs that is the palette as JASC-PAL.
-function jascOf(preview) {
-    return preview.outputs.find((output) => output.name.endsWith('.jasc.pal'));
-}
-
-// What the page shows of a file: the preview, tonemill's conversion of
-// whatever the preview reads as a palette, and one message for people when
-// either refused it. An indexed PNG is shown with its palette, and a palette
-// tonemill cannot read (another format, or filled up with pad) with the
-// JASC-PAL the preview writes of it, which is what tonemill converts. The
-// module judges each case: whatever it refuses is shown as it is.
+// What the page shows of a file: the module's one preview of it, tonemill's
+// conversion of whatever the preview reads as a palette, and one message for
+// people when either refused it. An indexed PNG is shown with its palette,
+// and a palette tonemill cannot read (another format, or filled up with pad)
+// with the JASC-PAL the preview writes of it, which is what tonemill
+// converts. The module judges each case (open in src/web/bindings.cpp).
 async function open(M, name, input, cell, key, pad = false) {
     // A file chosen on the page is read here, off the page's thread.
     const bytes = input instanceof Blob ? new Uint8Array(await input.arrayBuffer()) : input;
-    let preview = M.preview(name, bytes, cell, { pad });
-    const kind = preview.kind;
-    let conversion = kind === 'array' || kind === 'image' ? null : M.convert(name, bytes);
-    let refused = conversion && conversion.closing !== conversionSuccess ? conversion.closing : '';
-    let editName = name;
-    // Why the palette is not shown: the preview's own error, or why an
-    // image's palette is not read.
-    let paletteError = preview.error;
-    if (kind === 'image') {
-        const withPalette = M.preview(name, bytes, cell, { jasc: true, pad });
-        paletteError = withPalette.error;
-        if (!withPalette.error) {
-            preview = withPalette;
-            editName = jascOf(withPalette).name;
-        }
-    } else if (conversion && (refused || pad) && !preview.error) {
-        const withPalette = M.preview(name, bytes, cell, { jasc: true, pad });
-        const jasc = withPalette.error ? null : jascOf(withPalette);
-        if (jasc) {
-            preview = withPalette;
-            conversion = M.convert(jasc.name, jasc.bytes);
-            refused = conversion.closing !== conversionSuccess ? conversion.closing : '';
-            editName = jasc.name;
-        }
-    }
-    // A palette of a count tonemill does not take may be filled up to one
-    // it takes: offered when the preview with pad reads it.
-    const canPad = !pad && Boolean(paletteError) && !M.preview(name, bytes, cell, { jasc: kind === 'image', pad: true }).error;
+    const { preview, conversion, message, editName, canPad, paletteError } = M.open(name, bytes, cell, pad);
     if (conversion) conversion.arrayText = conversion.arrayBytes ? new TextDecoder().decode(conversion.arrayBytes) : '';
-    const message = preview.error || refused ? M.fileMessage(bytes, preview.error, refused) : '';
+    await withBitmap(preview);
     if (preview.image) {
         const { width, height, before, after } = preview.image;
         images.set(key, { before: await bitmapOf(width, height, before), after: await bitmapOf(width, height, after) });
         preview.image = { width, height };
     }
-    return { bytes, preview, conversion, message, editName, canPad, pad, paletteError: canPad ? paletteError : '' };
+    return { bytes, preview, conversion, message, editName, canPad, pad, paletteError };
 }
 
 const calls = {
@@ -84,20 +58,20 @@ const calls = {
     edit: (M, name, colours, cell) => open(M, name, M.paletteText(colours), cell),
     // What an edit changes, without the preview's output files, which come
     // after from edit.
-    quick(M, name, colours, cell) {
+    async quick(M, name, colours, cell) {
         const bytes = M.paletteText(colours);
-        const preview = M.previewColours(name, colours, cell);
+        const preview = await withBitmap(M.previewColours(name, colours, cell));
         const conversion = M.convert(name, bytes);
         conversion.arrayText = conversion.arrayBytes ? new TextDecoder().decode(conversion.arrayBytes) : '';
         return { bytes, preview, conversion, message: '', quick: true };
     },
     // The fit of the palette as it stands, and the swatch sheet of the fitted
     // palette.
-    fit(M, name, bytes, keep, cell, pad = false) {
+    async fit(M, name, bytes, keep, cell, pad = false) {
         const fit = M.fit(name, bytes, keep, { pad });
         if (fit.error) return { fit, message: M.grouped(fit.error), sheet: null };
         const fitted = fit.outputs.find((output) => output.name.endsWith('.fitted.pal'));
-        const after = M.preview(fitted.name, fitted.bytes, cell);
+        const after = await withBitmap(M.preview(fitted.name, fitted.bytes, cell));
         return { fit, message: '', sheet: after.sheet };
     },
     keepList: (M, text, count) => M.keepList(text, count),
@@ -109,6 +83,15 @@ const calls = {
         if (!image) return null;
         const size = { resizeWidth: across, resizeHeight: down, resizeQuality: 'pixelated' };
         return { before: await createImageBitmap(image.before, size), after: await createImageBitmap(image.after, size) };
+    },
+    // The image of a file opened in a worker since ended, taken in again for
+    // view from the file's bytes.
+    async takeImage(M, key, name, bytes, cell) {
+        const { image } = M.preview(name, bytes, cell);
+        if (!image) return false;
+        images.set(key, { before: await bitmapOf(image.width, image.height, image.before),
+            after: await bitmapOf(image.width, image.height, image.after) });
+        return true;
     },
     forget(M, key) {
         const image = images.get(key);
