@@ -19,14 +19,6 @@ async function bitmapOf(width, height, rgba) {
     return createImageBitmap(pixels);
 }
 
-// A preview's swatch sheet with its pixels as an ImageBitmap, which the page
-// shows without a copy and without a canvas context of its own.
-async function withBitmap(preview) {
-    const { sheet } = preview;
-    if (sheet) preview.sheet = { width: sheet.width, height: sheet.height, bitmap: await bitmapOf(sheet.width, sheet.height, sheet.rgba) };
-    return preview;
-}
-
 // The images opened, by the page's key, each before and after encoding as
 // ImageBitmaps: the page asks for them at the size it shows them (view), so
 // that a large image is never painted at its full size to be shown small.
@@ -43,7 +35,6 @@ async function open(M, name, input, cell, key, pad = false) {
     const bytes = input instanceof Blob ? new Uint8Array(await input.arrayBuffer()) : input;
     const { preview, conversion, message, editName, canPad, paletteError } = M.open(name, bytes, cell, pad);
     if (conversion) conversion.arrayText = conversion.arrayBytes ? new TextDecoder().decode(conversion.arrayBytes) : '';
-    await withBitmap(preview);
     if (preview.image) {
         const { width, height, before, after } = preview.image;
         images.set(key, { before: await bitmapOf(width, height, before), after: await bitmapOf(width, height, after) });
@@ -58,20 +49,20 @@ const calls = {
     edit: (M, name, colours, cell) => open(M, name, M.paletteText(colours), cell),
     // What an edit changes, without the preview's output files, which come
     // after from edit.
-    async quick(M, name, colours, cell) {
+    quick(M, name, colours, cell) {
         const bytes = M.paletteText(colours);
-        const preview = await withBitmap(M.previewColours(name, colours, cell));
+        const preview = M.previewColours(name, colours, cell);
         const conversion = M.convert(name, bytes);
         conversion.arrayText = conversion.arrayBytes ? new TextDecoder().decode(conversion.arrayBytes) : '';
         return { bytes, preview, conversion, message: '', quick: true };
     },
     // The fit of the palette as it stands, and the swatch sheet of the fitted
     // palette.
-    async fit(M, name, bytes, keep, cell, pad = false) {
+    fit(M, name, bytes, keep, cell, pad = false) {
         const fit = M.fit(name, bytes, keep, { pad });
         if (fit.error) return { fit, message: M.grouped(fit.error), sheet: null };
         const fitted = fit.outputs.find((output) => output.name.endsWith('.fitted.pal'));
-        const after = await withBitmap(M.preview(fitted.name, fitted.bytes, cell));
+        const after = M.preview(fitted.name, fitted.bytes, cell);
         return { fit, message: '', sheet: after.sheet };
     },
     keepList: (M, text, count) => M.keepList(text, count),

@@ -359,13 +359,7 @@ function requestColours(state) {
     state.asking = true;
     clearTimeout(state.outputsTimer);
     state.outputs = null;
-    // Back to the file as opened: its own answer, with its sheet's pixels
-    // asked for again, as the page shows each sheet's pixels once.
-    const asked = state.history.length === 0 ?
-        tonemill.call('quick', [state.opened.editName, state.colours, cellSize]).then((answer) => {
-            state.opened.preview.sheet = answer.preview.sheet;
-            return state.opened;
-        }) :
+    const asked = state.history.length === 0 ? Promise.resolve(state.opened) :
         tonemill.call('quick', [state.opened.editName, state.colours, cellSize]);
     asked.then((answer) => {
         if (!state.section.isConnected) return;
@@ -539,7 +533,7 @@ function update(state) {
                 text: 'dE00 is how far the console\'s colour is from yours: below 1 it is hard to see, above 5 plain to see.' })] : []));
     }
 
-    if (preview.sheet && state.sheetCanvas && preview.sheet.bitmap.width) showBitmap(state.sheetCanvas, preview.sheet.bitmap);
+    if (preview.sheet && state.sheetCanvas) drawPixels(state.sheetCanvas, preview.sheet.width, preview.sheet.height, preview.sheet.rgba);
     if (state.cellMarks) {
         preview.rows.forEach((row, i) => {
             const name = cellName(row, Boolean(state.colours));
@@ -751,8 +745,17 @@ function scroller(box, label) {
     return box;
 }
 
-// Pixels handed over by the worker, shown without a copy; the bitmap is
-// spent.
+// A swatch sheet's pixels. A 2d context draws a sheet after an edit a frame
+// sooner than a bitmap handed over by the worker would be shown.
+function drawPixels(canvas, width, height, rgba) {
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
+    const pixels = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
+    canvas.getContext('2d').putImageData(pixels, 0, 0);
+}
+
+// An image's pixels handed over by the worker, shown without a copy; the
+// bitmap is spent.
 function showBitmap(canvas, bitmap) {
     if (canvas.width !== bitmap.width) canvas.width = bitmap.width;
     if (canvas.height !== bitmap.height) canvas.height = bitmap.height;
@@ -1071,10 +1074,9 @@ function fitView(state) {
         return [heading, element('div', { class: 'error' }, element('p', { text: message })),
             element('div', { class: 'tools' }, discard)];
     }
-    const figure = (caption, sheet, pixels) => {
-        const canvas = element('canvas', { class: 'pixels', role: 'img', 'aria-label': `${caption}: swatch sheet`,
-            width: sheet.width, height: sheet.height });
-        pixels.then((bitmap) => showBitmap(canvas, bitmap));
+    const figure = (caption, sheet) => {
+        const canvas = element('canvas', { class: 'pixels', role: 'img', 'aria-label': `${caption}: swatch sheet` });
+        drawPixels(canvas, sheet.width, sheet.height, sheet.rgba);
         const edges = fit.rows.map(() => element('span', { class: 'cell' }));
         return element('figure', {}, element('figcaption', { text: caption }),
             sheetFrame(sheet, canvas, element('div', { class: 'cells', 'aria-hidden': 'true' }, ...edges), sheet.width));
@@ -1102,9 +1104,7 @@ function fitView(state) {
             element('td', { text: row.before }),
             element('td', { text: row.after })))))), `the fit of ${state.name}`);
     return [heading, state.fitStale,
-        // Before: the sheet shown above, as it stands.
-        element('div', { class: 'side-by-side' }, figure('before', state.preview.sheet, createImageBitmap(state.sheetCanvas)),
-            figure('after', sheet, Promise.resolve(sheet.bitmap))),
+        element('div', { class: 'side-by-side' }, figure('before', state.preview.sheet), figure('after', sheet)),
         element('p', { class: 'legend', text: 'In both, the top half of each cell is the palette\'s colour and the bottom half the console\'s.' }),
         element('p', { class: 'summary-line', text: fit.summary }),
         element('div', { class: 'tools' }, state.fitApply, discard,
