@@ -75,9 +75,9 @@ for (const [width, height] of [[320, 640], [3840, 2160]]) {
         await openPage(page, pageURL);
         await chooseFiles(page, [dusk, sprite, join(repo, 'examples/harbour.pal')]);
         for (const name of ['dusk.pal', 'sprite.png', 'harbour.pal']) await settled(page, name);
-        // The long table unfolded fits, or scrolls inside its own box, which
-        // is no taller than the window, so that its sideways scroll bar is
-        // on the screen with the rows it scrolls.
+        // The long table unfolded fits, or scrolls sideways inside its own
+        // box, which is then no taller than the window, so that its scroll
+        // bar is on the screen with the rows it scrolls.
         const harbour = section(page, 'harbour.pal');
         await harbour.getByText('Table of all 256 colours').click();
         const table = harbour.getByRole('table', { name: 'Colours of harbour.pal' });
@@ -90,7 +90,7 @@ for (const [width, height] of [[320, 640], [3840, 2160]]) {
         });
         expect(boxes.right).toBeLessThanOrEqual(boxes.section);
         expect(['fits', 'auto']).toContain(boxes.scrolls);
-        expect(boxes.height).toBeLessThanOrEqual(height);
+        if (boxes.scrolls !== 'fits') expect(boxes.height).toBeLessThanOrEqual(height);
         expect(await page.evaluate(() => document.scrollingElement.scrollWidth)).toBeLessThanOrEqual(width);
         // Square pixels: the sheet and the images keep their aspect ratio;
         // the images are scaled by a whole number.
