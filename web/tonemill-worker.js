@@ -7,8 +7,6 @@
 // cancel whatever it is doing, and starts another.
 'use strict';
 
-const conversionSuccess = 'TONEMILL conversion was successful';
-
 const moduleReady = typeof WebAssembly === 'object' ? createTonemill() :
     Promise.reject(new Error('no WebAssembly'));
 moduleReady.then(
@@ -26,56 +24,23 @@ async function bitmapOf(width, height, rgba) {
 // that a large image is never painted at its full size to be shown small.
 const images = new Map();
 
-// The one of a preview's outputs that is the palette as JASC-PAL.
-function jascOf(preview) {
-    return preview.outputs.find((output) => output.name.endsWith('.jasc.pal'));
-}
-
-// What the page shows of a file: the preview, tonemill's conversion of
-// whatever the preview reads as a palette, and one message for people when
-// either refused it. An indexed PNG is shown with its palette, and a palette
-// tonemill cannot read (another format, or filled up with pad) with the
-// JASC-PAL the preview writes of it, which is what tonemill converts. The
-// module judges each case: whatever it refuses is shown as it is.
+// What the page shows of a file: the module's one preview of it, tonemill's
+// conversion of whatever the preview reads as a palette, and one message for
+// people when either refused it. An indexed PNG is shown with its palette,
+// and a palette tonemill cannot read (another format, or filled up with pad)
+// with the JASC-PAL the preview writes of it, which is what tonemill
+// converts. The module judges each case (open in src/web/bindings.cpp).
 async function open(M, name, input, cell, key, pad = false) {
     // A file chosen on the page is read here, off the page's thread.
     const bytes = input instanceof Blob ? new Uint8Array(await input.arrayBuffer()) : input;
-    let preview = M.preview(name, bytes, cell, { pad });
-    const kind = preview.kind;
-    let conversion = kind === 'array' || kind === 'image' ? null : M.convert(name, bytes);
-    let refused = conversion && conversion.closing !== conversionSuccess ? conversion.closing : '';
-    let editName = name;
-    // Why the palette is not shown: the preview's own error, or why an
-    // image's palette is not read.
-    let paletteError = preview.error;
-    if (kind === 'image') {
-        const withPalette = M.preview(name, bytes, cell, { jasc: true, pad });
-        paletteError = withPalette.error;
-        if (!withPalette.error) {
-            preview = withPalette;
-            editName = jascOf(withPalette).name;
-        }
-    } else if (conversion && (refused || pad) && !preview.error) {
-        const withPalette = M.preview(name, bytes, cell, { jasc: true, pad });
-        const jasc = withPalette.error ? null : jascOf(withPalette);
-        if (jasc) {
-            preview = withPalette;
-            conversion = M.convert(jasc.name, jasc.bytes);
-            refused = conversion.closing !== conversionSuccess ? conversion.closing : '';
-            editName = jasc.name;
-        }
-    }
-    // A palette of a count tonemill does not take may be filled up to one
-    // it takes: offered when the preview with pad reads it.
-    const canPad = !pad && Boolean(paletteError) && !M.preview(name, bytes, cell, { jasc: kind === 'image', pad: true }).error;
+    const { preview, conversion, message, editName, canPad, paletteError } = M.open(name, bytes, cell, pad);
     if (conversion) conversion.arrayText = conversion.arrayBytes ? new TextDecoder().decode(conversion.arrayBytes) : '';
-    const message = preview.error || refused ? M.fileMessage(bytes, preview.error, refused) : '';
     if (preview.image) {
         const { width, height, before, after } = preview.image;
         images.set(key, { before: await bitmapOf(width, height, before), after: await bitmapOf(width, height, after) });
         preview.image = { width, height };
     }
-    return { bytes, preview, conversion, message, editName, canPad, pad, paletteError: canPad ? paletteError : '' };
+    return { bytes, preview, conversion, message, editName, canPad, pad, paletteError };
 }
 
 const calls = {
@@ -109,6 +74,15 @@ const calls = {
         if (!image) return null;
         const size = { resizeWidth: across, resizeHeight: down, resizeQuality: 'pixelated' };
         return { before: await createImageBitmap(image.before, size), after: await createImageBitmap(image.after, size) };
+    },
+    // The image of a file opened in a worker since ended, taken in again for
+    // view from the file's bytes.
+    async takeImage(M, key, name, bytes, cell) {
+        const { image } = M.preview(name, bytes, cell);
+        if (!image) return false;
+        images.set(key, { before: await bitmapOf(image.width, image.height, image.before),
+            after: await bitmapOf(image.width, image.height, image.after) });
+        return true;
     },
     forget(M, key) {
         const image = images.get(key);

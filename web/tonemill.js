@@ -216,15 +216,35 @@ async function openOne(state, file, mostInputBytes) {
         if (!state.section.isConnected) return;
         const answer = await tonemill.call('open', [state.name, input, cellSize, state.id],
             input instanceof Uint8Array ? [input.buffer] : [], `Opening ${state.name}`);
-        if (!state.section.isConnected) return;
-        state.opened = answer;
-        receive(state, answer);
-        render(state);
+        await drawInTurn(() => {
+            if (!state.section.isConnected) return;
+            state.opened = answer;
+            receive(state, answer);
+            render(state);
+        });
     } catch (failure) {
         if (!state.section.isConnected) return;
         showFailure(state, failure instanceof Cancelled ? 'Cancelled before it was opened.' :
             `The page could not work on this file: ${failure.message || failure}`);
     }
+}
+
+// The sections' first drawing, in turns: each turn of the main thread draws
+// for a few milliseconds at most, so that a hundred answers arriving
+// together never hold the page.
+const drawQueue = [];
+function drawInTurn(draw) {
+    return new Promise((done, failed) => {
+        drawQueue.push(() => {
+            try { draw(); done(); } catch (failure) { failed(failure); }
+        });
+        if (drawQueue.length === 1) setTimeout(drawSome, 0);
+    });
+}
+function drawSome() {
+    const until = performance.now() + 8;
+    do drawQueue.shift()(); while (drawQueue.length && performance.now() < until);
+    if (drawQueue.length) setTimeout(drawSome, 0);
 }
 
 function addSection(name) {
@@ -725,6 +745,8 @@ function scroller(box, label) {
     return box;
 }
 
+// A swatch sheet's pixels. A 2d context draws a sheet after an edit a frame
+// sooner than a bitmap handed over by the worker would be shown.
 function drawPixels(canvas, width, height, rgba) {
     if (canvas.width !== width) canvas.width = width;
     if (canvas.height !== height) canvas.height = height;
@@ -732,11 +754,19 @@ function drawPixels(canvas, width, height, rgba) {
     canvas.getContext('2d').putImageData(pixels, 0, 0);
 }
 
-// An image's pixels handed over by the worker, shown without a copy.
+// An image's pixels handed over by the worker, shown without a copy; the
+// bitmap is spent.
 function showBitmap(canvas, bitmap) {
-    canvas.width = bitmap.width;
-    canvas.height = bitmap.height;
+    if (canvas.width !== bitmap.width) canvas.width = bitmap.width;
+    if (canvas.height !== bitmap.height) canvas.height = bitmap.height;
     canvas.getContext('bitmaprenderer').transferFromImageBitmap(bitmap);
+}
+
+// A swatch sheet's canvas at any width up to widest, its pixels square, with
+// the cells laid over it in the sheet's grid, each edged.
+function sheetFrame(sheet, canvas, cells, widest) {
+    return element('div', { class: 'sheet', style: `--columns: ${sheet.width / cellSize}; --rows: ${sheet.height / cellSize};` +
+        `max-width: ${widest}px; aspect-ratio: ${sheet.width} / ${sheet.height}` }, canvas, cells);
 }
 
 // The swatch sheet at its own pixels, shown with square pixels at any width,
@@ -747,8 +777,6 @@ function buildSheet(state) {
     const canvas = element('canvas', { width: sheet.width, height: sheet.height, class: 'pixels', role: 'img',
         'aria-label': `swatch sheet of ${state.name}` });
     const columns = sheet.width / cellSize;
-    const frame = element('div', { class: 'sheet', style: `--columns: ${columns}; --rows: ${sheet.height / cellSize};` +
-        `max-width: ${sheet.width * 1.5}px; aspect-ratio: ${sheet.width} / ${sheet.height}` }, canvas);
     state.sheetCanvas = canvas;
     const editable = Boolean(state.colours);
     if (editable) {
@@ -777,7 +805,7 @@ function buildSheet(state) {
             state.cellMarks[to].focus();
         });
     }
-    frame.append(cells);
+    const frame = sheetFrame(sheet, canvas, cells, sheet.width * 1.5);
     const legend = editable ?
         'Top half of each cell: your colour. Bottom half: the colour the console shows. Choose a cell to edit its colour.' :
         'Each cell: the colour the console shows for that entry.';
@@ -1049,8 +1077,9 @@ function fitView(state) {
     const figure = (caption, sheet) => {
         const canvas = element('canvas', { class: 'pixels', role: 'img', 'aria-label': `${caption}: swatch sheet` });
         drawPixels(canvas, sheet.width, sheet.height, sheet.rgba);
+        const edges = fit.rows.map(() => element('span', { class: 'cell' }));
         return element('figure', {}, element('figcaption', { text: caption }),
-            element('div', { class: 'sheet', style: `max-width: ${sheet.width}px; aspect-ratio: ${sheet.width} / ${sheet.height}` }, canvas));
+            sheetFrame(sheet, canvas, element('div', { class: 'cells', 'aria-hidden': 'true' }, ...edges), sheet.width));
     };
     state.fitApply = element('button', { type: 'button', text: 'Apply', onclick: () => {
         pushHistory(state);
@@ -1064,7 +1093,7 @@ function fitView(state) {
     } });
     state.fitStale = element('p', { class: 'stale', role: 'status', hidden: true });
     const titles = ['index', 'colour', 'fitted', 'entry', 'dE00 before', 'dE00 after'];
-    const report = element('table', { class: 'fit-table' },
+    const table = () => scroller(element('div', { class: 'table-wrap' }, element('table', { class: 'fit-table' },
         element('caption', { text: `The fit of ${state.name}, colour by colour` }),
         element('thead', {}, element('tr', {}, ...titles.map((title) => element('th', { scope: 'col', text: title })))),
         element('tbody', {}, ...fit.rows.map((row) => element('tr', { class: row.changed ? 'changed' : null },
@@ -1073,18 +1102,24 @@ function fitView(state) {
             element('td', {}, colourChip(row.fitted), row.fitted.join(' ')),
             element('td', { class: 'entry', text: row.entry }),
             element('td', { text: row.before }),
-            element('td', { text: row.after })))));
-    const wrap = scroller(element('div', { class: 'table-wrap' }, report), `the fit of ${state.name}`);
+            element('td', { text: row.after })))))), `the fit of ${state.name}`);
     return [heading, state.fitStale,
         element('div', { class: 'side-by-side' }, figure('before', state.preview.sheet), figure('after', sheet)),
         element('p', { class: 'legend', text: 'In both, the top half of each cell is the palette\'s colour and the bottom half the console\'s.' }),
         element('p', { class: 'summary-line', text: fit.summary }),
         element('div', { class: 'tools' }, state.fitApply, discard,
             ...fit.outputs.map((output) => downloadButton(output.name, output.bytes))),
-        fit.rows.length > foldAfterRows ? element('details', { class: 'table-fold' },
-            element('summary', { text: `The fit of all ${fit.rows.length} colours` }), wrap) : wrap,
+        fit.rows.length > foldAfterRows ? foldBuiltWhenOpened(`The fit of all ${fit.rows.length} colours`, table) : table(),
         element('details', {}, element('summary', { text: 'As tonemill-preview prints it' }),
             element('pre', { 'aria-label': 'fit report', tabindex: '0', text: fit.report }))];
+}
+
+// A fold whose content is made the first time it is opened: a long table
+// that may never be looked at costs nothing until it is.
+function foldBuiltWhenOpened(title, build) {
+    const fold = element('details', { class: 'table-fold' }, element('summary', { text: title }));
+    fold.addEventListener('toggle', () => { if (fold.open && fold.childElementCount === 1) fold.append(build()); });
+    return fold;
 }
 
 // The image and its encoded colours: side by side where both fit the section
@@ -1153,18 +1188,35 @@ function buildImage(state) {
     };
     let shown = '';
     let asked = 0;
-    const showPixels = async (wantAcross, wantDown) => {
+    // A worker started after Cancel has not the image: it takes it in again
+    // from the file's bytes, once for each change of size.
+    const viewOf = async (across, down) => {
+        const view = await tonemill.call('view', [state.id, across, down]);
+        if (view) return view;
+        await tonemill.call('takeImage', [state.id, state.name, state.opened.bytes, cellSize], [], `Showing ${state.name}`);
+        return tonemill.call('view', [state.id, across, down]);
+    };
+    const showPixels = async (wantAcross, wantDown, again = true) => {
         const want = `${wantAcross}x${wantDown}`;
         if (want === shown) return;
         shown = want;
         const ask = ++asked;
         let view = null;
+        let cancelled = false;
         try {
-            view = await tonemill.call('view', [state.id, wantAcross, wantDown]);
-        } catch {
-            // Cancelled: what is shown stays, scaled.
+            view = await viewOf(wantAcross, wantDown);
+        } catch (failure) {
+            cancelled = failure instanceof Cancelled;
         }
-        if (!view || ask !== asked || !state.section.isConnected) return;
+        if (ask !== asked || !state.section.isConnected) return;
+        if (!view) {
+            // Not shown: asked for again at the next change of size, and at
+            // once after a Cancel that ended the worker while it worked on it
+            // (a Cancel of the taking-in itself is left as it is).
+            shown = '';
+            if (cancelled && again) showPixels(wantAcross, wantDown, false);
+            return;
+        }
         showBitmap(original, view.before);
         showBitmap(encoded, view.after);
         pair.dataset.shown = want;

@@ -172,21 +172,48 @@ InputPreview preview_palette(const std::string& input, const std::vector<Colour>
     return result;
 }
 
+// The colours of a palette as the preview reads them: a palette file's, or
+// with indexed an indexed PNG's PLTE, filled up with --pad where the count
+// asks for it. The reason when they cannot be read.
+std::string read_colours(const std::string& input, const std::string& bytes, bool indexed,
+                         const PreviewSettings& settings, std::vector<Colour>& colours, std::size_t& padded_from) {
+    std::string error;
+    if (indexed) {
+        PaletteRead read = read_png_palette(bytes);
+        error = std::move(read.error);
+        colours = std::move(read.colours);
+    } else {
+        const PaletteFormat format = recognise_palette(bytes, input);
+        if (format == PaletteFormat::other) {
+            // JASC-PAL, read as tonemill reads it.
+            colours = read_palette(input, bytes, settings.pad, error);
+            if (error == unknown_input_message) {
+                const std::string looks = unrecognised_palette_reason(bytes, input);
+                if (!looks.empty()) error = looks;
+            }
+        } else {
+            PaletteRead read = read_palette_as(format, bytes);
+            error = std::move(read.error);
+            colours = std::move(read.colours);
+        }
+    }
+    if (!error.empty()) return error;
+    return fill_count(colours, settings, padded_from);
+}
+
 // An indexed PNG with --fit or --jasc: its image preview, then its PLTE as a
 // palette, and with --fit the sprite with the fitted colours in its PLTE.
 InputPreview preview_indexed_image(const std::string& input, const std::string& bytes,
                                    const PreviewSettings& settings) {
     InputPreview result;
-    PaletteRead read = read_png_palette(bytes);
-    result.error = read.error;
-    if (!result.error.empty()) return result;
-    const std::size_t entries = read.colours.size();
+    std::vector<Colour> colours;
     std::size_t padded_from = 0;
-    result.error = fill_count(read.colours, settings, padded_from);
+    result.error = read_colours(input, bytes, true, settings, colours, padded_from);
     if (!result.error.empty()) return result;
+    const std::size_t entries = padded_from != 0 ? padded_from : colours.size();
     InputPreview image = preview_image(input, bytes, settings);
     if (!image.error.empty()) return image;
-    result = preview_palette(input, read.colours, padded_from, InputKind::indexed_image, settings);
+    result = preview_palette(input, colours, padded_from, InputKind::indexed_image, settings);
     if (!result.error.empty()) return result;
     result.kind = InputKind::indexed_image;
     result.outputs.insert(result.outputs.begin(), std::move(image.outputs.front()));
@@ -222,27 +249,27 @@ InputPreview preview_content(const std::string& input, const std::string& bytes,
         return preview_rows(input, rows_of_entries(array.entries), InputKind::array_file, settings);
     }
     std::vector<Colour> colours;
-    const PaletteFormat format = recognise_palette(bytes, input);
-    if (format == PaletteFormat::other) {
-        // JASC-PAL, read as tonemill reads it.
-        colours = read_palette(input, bytes, settings.pad, result.error);
-        if (result.error == unknown_input_message) {
-            const std::string looks = unrecognised_palette_reason(bytes, input);
-            if (!looks.empty()) result.error = looks;
-        }
-    } else {
-        PaletteRead read = read_palette_as(format, bytes);
-        result.error = std::move(read.error);
-        colours = std::move(read.colours);
-    }
-    if (!result.error.empty()) return result;
     std::size_t padded_from = 0;
-    result.error = fill_count(colours, settings, padded_from);
+    result.error = read_colours(input, bytes, false, settings, colours, padded_from);
     if (!result.error.empty()) return result;
     return preview_palette(input, colours, padded_from, InputKind::palette, settings);
 }
 
 }  // namespace
+
+std::string palette_read_error(const std::string& input, const std::string& bytes, const PreviewSettings& settings) {
+    try {
+        const bool image = has_png_signature(bytes);
+        if (!image && looks_like_array_text(bytes)) return "--jasc takes a palette, not an array file";
+        std::vector<Colour> colours;
+        std::size_t padded_from = 0;
+        return read_colours(input, bytes, image, settings, colours, padded_from);
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
 
 std::string read_whole_file(const std::string& path, std::uint64_t most_bytes, std::string& bytes) {
     std::uint64_t length = 0;

@@ -64,6 +64,12 @@ InputPreview preview_input(const std::string& input, const PreviewSettings& sett
 // only names it in the report and the outputs. Never throws.
 InputPreview preview_bytes(const std::string& input, const std::string& bytes, const PreviewSettings& settings);
 
+// Why the palette of an input whose bytes are at hand (a palette file, or an
+// indexed PNG's PLTE) cannot be read with these settings (--pad): the error
+// that --jasc would give, found without previewing, as nothing is decoded or
+// encoded. Empty when it can be read. Never throws.
+std::string palette_read_error(const std::string& input, const std::string& bytes, const PreviewSettings& settings);
+
 // The whole file at path through the platform layer into bytes; an error
 // text when it cannot be had or holds more than most_bytes.
 std::string read_whole_file(const std::string& path, std::uint64_t most_bytes, std::string& bytes);

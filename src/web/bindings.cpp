@@ -60,17 +60,21 @@ val limits() {
     return result;
 }
 
-// convert(fileName, bytes) -> { console, closing, arrayFileName, arrayBytes }:
-// what `tonemill fileName` prints and writes; arrayBytes null unless the
-// conversion succeeded.
-val convert(const std::string& file_name, const val& bytes) {
-    const Conversion conversion = web_convert(file_name, bytes_of(bytes));
+// A conversion as the page takes it; see convert() for its fields.
+val conversion_value(const Conversion& conversion) {
     val result = val::object();
     result.set("console", conversion.console);
     result.set("closing", conversion.closing);
     result.set("arrayFileName", conversion.array_file_name);
     result.set("arrayBytes", conversion.converted ? uint8_array(conversion.array_bytes) : val::null());
     return result;
+}
+
+// convert(fileName, bytes) -> { console, closing, arrayFileName, arrayBytes }:
+// what `tonemill fileName` prints and writes; arrayBytes null unless the
+// conversion succeeded.
+val convert(const std::string& file_name, const val& bytes) {
+    return conversion_value(web_convert(file_name, bytes_of(bytes)));
 }
 
 // { jasc, pad }: tonemill-preview's --jasc and --pad, each off when missing.
@@ -144,6 +148,23 @@ val preview_with(const std::string& file_name, const val& bytes, int cell, const
 
 val preview(const std::string& file_name, const val& bytes, int cell) {
     return preview_with(file_name, bytes, cell, val::undefined());
+}
+
+// open(fileName, bytes, cell, pad) -> { preview, conversion, editName,
+// canPad, paletteError, message }: what the page shows of a file opened
+// (web_open): preview as preview() gives it, conversion as convert() gives it
+// or null for an array file or an image, paletteError empty unless canPad,
+// message empty unless the file was refused.
+val open(const std::string& file_name, const val& bytes, int cell, bool pad) {
+    const WebOpening opening = web_open(file_name, bytes_of(bytes), cell, pad);
+    val result = val::object();
+    result.set("preview", preview_value(opening.preview));
+    result.set("conversion", opening.has_conversion ? conversion_value(opening.conversion) : val::null());
+    result.set("editName", opening.edit_name);
+    result.set("canPad", opening.can_pad);
+    result.set("paletteError", opening.palette_error);
+    result.set("message", opening.message);
+    return result;
 }
 
 std::vector<Colour> colours_of(const val& colours) {
@@ -238,6 +259,7 @@ EMSCRIPTEN_BINDINGS(tonemill) {
     // Overloaded by the number of arguments: the options may be left out.
     emscripten::function("preview", &preview);
     emscripten::function("preview", &preview_with);
+    emscripten::function("open", &open);
     emscripten::function("previewColours", &preview_colours);
     emscripten::function("fit", &fit);
     emscripten::function("fit", &fit_with);

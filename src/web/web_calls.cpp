@@ -16,6 +16,7 @@
 #include "preview/report.hpp"
 #include "preview/swatch_sheet.hpp"
 #include "textio/files.hpp"
+#include "web/web_messages.hpp"
 
 namespace {
 
@@ -234,6 +235,15 @@ void fit_content(const std::string& file_name, const std::string& bytes, const s
     }
 }
 
+// The preview's STEM.jasc.pal, or null when it wrote none.
+const NamedBytes* jasc_output(const std::string& file_name, const WebPreview& preview) {
+    const std::string name = output_path(file_name, std::string(), ".jasc.pal");
+    for (const NamedBytes& output : preview.outputs) {
+        if (output.name == name) return &output;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::uint64_t web_most_input_bytes() { return PreviewSettings().most_input_bytes; }
@@ -300,6 +310,54 @@ WebPreview web_preview(const std::string& file_name, const std::string& bytes, s
         result.has_sheet = false;
         result.has_image = false;
     }
+    return result;
+}
+
+WebOpening web_open(const std::string& file_name, const std::string& bytes, std::int32_t cell, bool pad) {
+    WebOpening result;
+    result.edit_name = file_name;
+    PreviewSettings reading;
+    reading.pad = pad;
+    WebOptions options;
+    options.pad = pad;
+    // A palette's preview with --jasc costs no more than without, and gives
+    // the JASC-PAL that tonemill may need. An image is previewed with its
+    // palette only where the palette reads: the reading alone decodes no
+    // pixels, so a large image is decoded once.
+    const bool image = has_png_signature(bytes);
+    std::string palette_error;
+    if (image) {
+        palette_error = palette_read_error(file_name, bytes, reading);
+        options.jasc = palette_error.empty();
+    } else {
+        options.jasc = !looks_like_array_text(bytes);
+    }
+    result.preview = web_preview(file_name, bytes, cell, options);
+    const WebPreview& preview = result.preview;
+    std::string refused;
+    if (preview.kind != "array" && preview.kind != "image") {
+        palette_error = preview.error;
+        result.has_conversion = true;
+        result.conversion = web_convert(file_name, bytes);
+        const bool converted = result.conversion.closing == success_message;
+        const NamedBytes* jasc = preview.error.empty() ? jasc_output(file_name, preview) : nullptr;
+        if (jasc && (!converted || pad)) {
+            result.conversion = web_convert(jasc->name, jasc->bytes);
+            result.edit_name = jasc->name;
+        } else if (jasc) {
+            // tonemill reads the file itself: STEM.jasc.pal is not offered.
+            result.preview.outputs.erase(result.preview.outputs.begin() + (jasc - preview.outputs.data()));
+        }
+        if (result.conversion.closing != success_message) refused = result.conversion.closing;
+    } else if (options.jasc && preview.error.empty()) {
+        if (const NamedBytes* jasc = jasc_output(file_name, preview)) result.edit_name = jasc->name;
+    }
+    if (!pad && !palette_error.empty()) {
+        reading.pad = true;
+        result.can_pad = palette_read_error(file_name, bytes, reading).empty();
+        if (result.can_pad) result.palette_error = palette_error;
+    }
+    if (!preview.error.empty() || !refused.empty()) result.message = web_file_message(bytes, preview.error, refused);
     return result;
 }
 

@@ -73,6 +73,27 @@ WebPreview web_preview(const std::string& file_name, const std::string& bytes, s
 // changes on the page, soon enough to follow a drag of the colour picker.
 WebPreview web_preview_colours(const std::string& file_name, const std::vector<Colour>& colours, std::int32_t cell);
 
+// What the page shows of a file as it is opened.
+struct WebOpening {
+    // The preview shown: an indexed PNG's with its palette where the palette
+    // is read, and a palette's with STEM.jasc.pal where tonemill converts
+    // that rather than the file itself (a file it refuses, or one filled up
+    // with pad).
+    WebPreview preview;
+    bool has_conversion = false;  // any input but an array file or an image
+    Conversion conversion;        // tonemill's conversion of the file, or of its STEM.jasc.pal
+    std::string edit_name;        // the name an edit of the palette is read by: the file's or STEM.jasc.pal
+    bool can_pad = false;         // pad would read a palette that is not read now
+    std::string palette_error;    // with can_pad, why the palette is not read now
+    std::string message;          // the page's one message for a file refused, else empty
+};
+
+// A file opened, with --pad or without: one preview of it (a palette's
+// reading is tried first where that decides which preview), tonemill's
+// conversion of what the preview reads as a palette, and whether --pad
+// would read a palette that is refused now.
+WebOpening web_open(const std::string& file_name, const std::string& bytes, std::int32_t cell, bool pad);
+
 struct WebFitRow {
     std::int32_t index = 0;
     Colour colour;  // as the palette gives it

@@ -55,4 +55,62 @@ TEST(PreviewRun, APaddedPaletteWrittenAsTonemillReadIt) {
     EXPECT_EQ("5 colours; tonemill takes 16 or 256; --pad fills it up", preview_bytes("few.pal", text, settings).error);
 }
 
+// The reading alone says what --jasc says of a palette, with --pad and
+// without.
+TEST(PreviewRun, APalettesReadingSaysWhatItsPreviewSays) {
+    const std::string few = "JASC-PAL\r\n0100\r\n5\r\n1 1 1\r\n2 2 2\r\n3 3 3\r\n4 4 4\r\n5 5 5\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } inputs[] = {
+        {"greys.pal", greys_palette()},
+        {"few.pal", few},
+        {"three.gpl", "GIMP Palette\n1 2 3\n4 5 6\n7 8 9\n"},
+        {"notes.pal", "shopping list\n"},
+        {"none.pal", "JASC-PAL\r\n0100\r\n0\r\n"},
+    };
+    for (const auto& input : inputs) {
+        for (const bool pad : {false, true}) {
+            SCOPED_TRACE(std::string(input.name) + (pad ? " with --pad" : ""));
+            PreviewSettings settings;
+            settings.jasc = true;
+            settings.pad = pad;
+            EXPECT_EQ(preview_bytes(input.name, input.bytes, settings).error,
+                      palette_read_error(input.name, input.bytes, settings));
+        }
+    }
+}
+
+// A PNG chunk: length, type, data and the CRC-32 of type and data.
+std::string png_chunk(const std::string& type, const std::string& data) {
+    std::string chunk;
+    for (const int shift : {24, 16, 8, 0}) chunk += static_cast<char>((data.size() >> shift) & 0xFF);
+    const std::string covered = type + data;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : covered) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    chunk += covered;
+    for (const int shift : {24, 16, 8, 0}) chunk += static_cast<char>((crc >> shift) & 0xFF);
+    return chunk;
+}
+
+// An indexed PNG's palette is read from its chunks: pixels that cannot be
+// decoded stop the preview, never the reading, which decodes none.
+TEST(PreviewRun, AnIndexedImagesPaletteIsReadWithoutItsPixels) {
+    const std::string header("\0\0\0\x02\0\0\0\x02\x08\x03\0\0\0", 13);
+    const std::string five_colours("\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0\xD0\xE0\xF0", 15);
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + png_chunk("IHDR", header) +
+                            png_chunk("PLTE", five_colours) + png_chunk("IDAT", "no pixels here") +
+                            png_chunk("IEND", "");
+    PreviewSettings settings;
+    settings.jasc = true;
+    EXPECT_EQ("5 colours; tonemill takes 16 or 256; --pad fills it up", palette_read_error("five.png", png, settings));
+    settings.pad = true;
+    EXPECT_EQ("", palette_read_error("five.png", png, settings));
+    EXPECT_NE("", preview_bytes("five.png", png, settings).error);
+}
+
 }  // namespace

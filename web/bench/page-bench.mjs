@@ -12,6 +12,8 @@
 //  - the page's size, raw and gzipped.
 //   TONEMILL_PREVIEW=build/tonemill-preview node web/bench/page-bench.mjs [runs]
 //   TONEMILL_PAGE=other/tonemill.html ...   # another build of the page
+//   TONEMILL_TRACE=folder ...   # also a Chromium trace of each long-task run,
+//                               # to open in the browser's performance panel
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -116,11 +118,18 @@ async function fileInPage(page, name, bytes) {
     }, [name, bytes.toString('base64')]);
 }
 
-// The longest task, in ms, that the page ran while work() ran in it.
-async function longestTask(page, work, argument) {
+// The longest task, in ms, that the page ran while work() ran in it; with
+// TONEMILL_TRACE, a trace of the run is written there as NAME.json.
+async function longestTask(page, name, work, argument) {
     await page.evaluate(() => { window.longTasks.length = 0; });
+    const traceFolder = process.env.TONEMILL_TRACE;
+    if (traceFolder) {
+        await page.context().browser().startTracing(page, { path: join(traceFolder, `${name}.json`),
+            categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'toplevel', 'v8.execute', 'blink.user_timing'] });
+    }
     await page.evaluate(work, argument);
     await page.waitForTimeout(100);
+    if (traceFolder) await page.context().browser().stopTracing();
     const tasks = await page.evaluate(() => window.longTasks.slice());
     return tasks.length ? Math.max(...tasks) : 0;
 }
@@ -146,7 +155,7 @@ try {
     const image = bigPng();
     await page.evaluate(() => { window.benchFiles = []; });
     await fileInPage(page, 'big.png', image);
-    const imageLongest = await longestTask(page, async () => {
+    const imageLongest = await longestTask(page, 'image', async () => {
         const start = performance.now();
         window.drop(window.benchFiles);
         await window.settledSections(1);
@@ -164,7 +173,7 @@ try {
     // 100 palettes at once.
     await page.evaluate(() => { window.benchFiles = []; });
     for (const { name, bytes } of hundred) await fileInPage(page, name, bytes);
-    const hundredLongest = await longestTask(page, async () => {
+    const hundredLongest = await longestTask(page, 'hundred', async () => {
         window.drop(window.benchFiles);
         await window.settledSections(100);
         await window.painted();
@@ -176,7 +185,7 @@ try {
     await page.evaluate(() => { window.benchFiles = []; });
     await fileInPage(page, 'crowded.pal', crowded);
     await page.evaluate(async () => { window.drop(window.benchFiles); await window.settledSections(1); await window.painted(); });
-    const fitLongest = await longestTask(page, async () => {
+    const fitLongest = await longestTask(page, 'fit', async () => {
         const section = document.querySelector('#files > section');
         const fit = [...section.querySelectorAll('button')].find((b) => b.textContent === 'Fit');
         fit.click();
@@ -204,7 +213,7 @@ try {
         await window.painted();
     });
     // A drag: an input a frame for two seconds, the colour moving on each.
-    const dragLongest = await longestTask(page, async () => {
+    const dragLongest = await longestTask(page, 'drag', async () => {
         const picker = document.querySelector('#files > section input[type=color]');
         for (let i = 0; i < 120; i++) {
             picker.value = '#' + [i * 2, 255 - i * 2, 128].map((c) => c.toString(16).padStart(2, '0')).join('');

@@ -80,6 +80,23 @@ test('Fit with a kept colour, then Download dusk.fitted.pal, Apply and Undo', as
     await fit.click();
     await expect(region.getByRole('img', { name: 'before: swatch sheet' })).toBeVisible();
     await expect(region.getByRole('img', { name: 'after: swatch sheet' })).toBeVisible();
+    // The fit's sheets are edged cell by cell as the palette's own is: one
+    // edge a colour, in the sheet's grid of 32-pixel cells.
+    const edges = (name) => region.getByRole('img', { name, exact: true }).evaluate((canvas) => {
+        const sheet = canvas.getBoundingClientRect();
+        const across = sheet.width / (canvas.width / 32);
+        return [...canvas.parentElement.querySelectorAll('.cell')].map((cell) => {
+            const box = cell.getBoundingClientRect();
+            return [Math.round((box.left - sheet.left) / across), Math.round((box.top - sheet.top) / across),
+                Math.round(box.width / across * 100) / 100, getComputedStyle(cell).boxShadow];
+        });
+    });
+    const own = await edges('swatch sheet of dusk.pal');
+    const columns = await region.getByRole('img', { name: 'swatch sheet of dusk.pal' }).evaluate((canvas) => canvas.width / 32);
+    expect(own.map(([x, y, width]) => [x, y, width])).toEqual(duskColours.map((_, i) => [i % columns, Math.floor(i / columns), 1]));
+    expect(own[0][3]).toMatch(/inset/);
+    expect(await edges('before: swatch sheet')).toEqual(own);
+    expect(await edges('after: swatch sheet')).toEqual(own);
     const fitted = await download(region, 'dusk.fitted.pal');
     if (nativeFits()) {
         const expected = native('dusk.pal', dusk, ['--fit', '--keep', '8']);

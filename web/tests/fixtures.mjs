@@ -190,6 +190,10 @@ export async function pageRows(region) {
 
 // RGBA of the pixel at (x, y) of a section's swatch sheet.
 export async function sheetPixel(region, x, y) {
-    return region.getByRole('img', { name: /^swatch sheet/ }).evaluate((canvas, [x, y]) =>
-        Array.from(canvas.getContext('2d').getImageData(x, y, 1, 1).data), [x, y]);
+    return region.getByRole('img', { name: /^swatch sheet/ }).evaluate((canvas, [x, y]) => {
+        // The canvas shows a bitmap: its pixels are read from a copy.
+        const copy = new OffscreenCanvas(canvas.width, canvas.height).getContext('2d');
+        copy.drawImage(canvas, 0, 0);
+        return Array.from(copy.getImageData(x, y, 1, 1).data);
+    }, [x, y]);
 }

@@ -5,7 +5,7 @@
 import { join } from 'node:path';
 import zlib from 'node:zlib';
 import { chooseFiles, expect, openPage, repo, section, settled, test } from './fixtures.mjs';
-import { pngChunk as chunk, pngSignature } from './png-bytes.mjs';
+import { pngChunk as chunk, pngSignature, slowPng } from './png-bytes.mjs';
 
 const sprite = join(repo, 'tests/preview/fixtures/sprite.png');
 
@@ -101,4 +101,30 @@ test('zoom, square pixels, the checkerboard and the before-and-after slider', as
     await wide.getByRole('button', { name: 'Zoom 1×' }).click();
     expect((await drawn(wide, 'encoded wide.png')).across).toBe(1500);
     expect(await page.evaluate(() => document.scrollingElement.scrollWidth)).toBeLessThanOrEqual(1280);
+});
+
+test('after Cancel, a zoom shows the image\'s own pixels at the size chosen', async ({ page, pageURL }) => {
+    await openPage(page, pageURL);
+    await chooseFiles(page, [{ name: 'wide.png', buffer: stripes(1500, 40) }]);
+    const wide = await settled(page, 'wide.png');
+    await expect(wide.locator('.images')).toHaveAttribute('data-shown', /x/);
+    // Cancel ends the worker that held the image.
+    await chooseFiles(page, [{ name: 'big.png', buffer: slowPng(3000) }]);
+    const progress = page.locator('#work');
+    await expect(progress).toContainText('Opening big.png…');
+    await progress.getByRole('button', { name: 'Cancel' }).click();
+    await expect(progress).toBeHidden();
+
+    await wide.getByRole('button', { name: 'Zoom 1×' }).click();
+    const encoded = wide.getByRole('img', { name: 'encoded wide.png' });
+    await expect.poll(() => encoded.evaluate((canvas) => canvas.width)).toBe(1500);
+    // Each pixel the image's own, not one of the smaller view scaled up: its
+    // red is x * 5 modulo 256.
+    const reds = await wide.getByRole('img', { name: 'original wide.png' }).evaluate(async (canvas) => {
+        const copy = new OffscreenCanvas(canvas.width, canvas.height);
+        const context = copy.getContext('2d');
+        context.drawImage(canvas, 0, 0);
+        return [700, 701, 1499].map((x) => context.getImageData(x, 10, 1, 1).data[0]);
+    });
+    expect(reds).toEqual([700, 701, 1499].map((x) => (x * 5) & 255));
 });

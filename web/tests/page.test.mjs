@@ -75,6 +75,22 @@ for (const [width, height] of [[320, 640], [3840, 2160]]) {
         await openPage(page, pageURL);
         await chooseFiles(page, [dusk, sprite, join(repo, 'examples/harbour.pal')]);
         for (const name of ['dusk.pal', 'sprite.png', 'harbour.pal']) await settled(page, name);
+        // The long table unfolded fits, or scrolls sideways inside its own
+        // box, which is then no taller than the window, so that its scroll
+        // bar is on the screen with the rows it scrolls.
+        const harbour = section(page, 'harbour.pal');
+        await harbour.getByText('Table of all 256 colours').click();
+        const table = harbour.getByRole('table', { name: 'Colours of harbour.pal' });
+        await expect(table).toBeVisible();
+        const boxes = await table.evaluate((element) => {
+            const wrap = element.closest('.table-wrap');
+            return { right: wrap.getBoundingClientRect().right, section: wrap.closest('section').getBoundingClientRect().right,
+                height: wrap.getBoundingClientRect().height,
+                scrolls: wrap.scrollWidth > wrap.clientWidth ? getComputedStyle(wrap).overflowX : 'fits' };
+        });
+        expect(boxes.right).toBeLessThanOrEqual(boxes.section);
+        expect(['fits', 'auto']).toContain(boxes.scrolls);
+        if (boxes.scrolls !== 'fits') expect(boxes.height).toBeLessThanOrEqual(height);
         expect(await page.evaluate(() => document.scrollingElement.scrollWidth)).toBeLessThanOrEqual(width);
         // Square pixels: the sheet and the images keep their aspect ratio;
         // the images are scaled by a whole number.

@@ -2,25 +2,10 @@
 // long work shows its progress and can be cancelled, an edit changes only
 // what it changed, and a browser without WebAssembly is told so at once.
 import { join } from 'node:path';
-import zlib from 'node:zlib';
 import { cell, chooseFiles, expect, openPage, repo, section, settled, test } from './fixtures.mjs';
-import { pngChunk as chunk, pngSignature } from './png-bytes.mjs';
+import { slowPng } from './png-bytes.mjs';
 
 const dusk = join(repo, 'examples/dusk.pal');
-
-// A grey RGB image of size x size pixels, slow enough to decode and encode
-// that Cancel can be pressed while it is worked on.
-function bigPng(size) {
-    const row = 1 + size * 3;
-    const raw = Buffer.alloc(row * size);
-    for (let y = 0; y < size; y++) for (let x = 0; x < size * 3; x++) raw[y * row + 1 + x] = (x * 7 + y * 13) & 255;
-    const header = Buffer.alloc(13);
-    header.writeUInt32BE(size, 0);
-    header.writeUInt32BE(size, 4);
-    header[8] = 8;
-    header[9] = 2;
-    return Buffer.concat([pngSignature, chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(raw, { level: 1 })), chunk('IEND', Buffer.alloc(0))]);
-}
 
 test('the module runs in a worker from the page\'s own text, never on the page', async ({ page, pageURL }) => {
     await openPage(page, pageURL);
@@ -33,7 +18,7 @@ test('the module runs in a worker from the page\'s own text, never on the page',
 
 test('long work shows its progress, and Cancel stops it and leaves the page working', async ({ page, pageURL }) => {
     await openPage(page, pageURL);
-    await chooseFiles(page, [{ name: 'big.png', buffer: bigPng(3000) }]);
+    await chooseFiles(page, [{ name: 'big.png', buffer: slowPng(3000) }]);
     const progress = page.locator('#work');
     await expect(progress).toBeVisible();
     await expect(progress).toContainText('Opening big.png…');
