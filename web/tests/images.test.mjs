@@ -58,6 +58,10 @@ for (const width of [320, 1280, 3840]) {
             const byWidth = Math.floor((size.room - 16) / 2 / size.width);
             const byHeight = Math.floor(Math.max(256, Math.floor(900 * 0.75)) / size.height);
             expect(factor).toBe(Math.max(1, Math.min(byWidth, byHeight)));
+            // Shown whole: its frame, which scrolls, is never narrower than it.
+            const [frame, drawnWidth] = await small.getByRole('img', { name }).evaluate((canvas) =>
+                [canvas.parentElement.clientWidth, canvas.getBoundingClientRect().width]);
+            expect(frame, `${name}'s frame`).toBeGreaterThanOrEqual(Math.floor(drawnWidth));
         }
         // Too wide for two: one over the other, scaled down to the room when
         // wider than it, else by a whole number.
