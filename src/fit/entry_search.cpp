@@ -5,13 +5,12 @@
 #include <iterator>
 #include <limits>
 
-namespace {
-
-// CIEDE2000's weight of the lightness difference at mean lightness L.
 double lightness_weight(double lightness) {
     const double offset = (lightness - 50) * (lightness - 50);
     return 1 + 0.015 * offset / std::sqrt(20 + offset);
 }
+
+namespace {
 
 // One reachable entry and its encoded colour's CIELAB, each value in 256ths.
 struct EntryLabRow {
@@ -30,6 +29,8 @@ Lab lab_of_row(std::size_t row) {
     return {item.lightness / 256.0, item.a / 256.0, item.b / 256.0};
 }
 
+}  // namespace
+
 // One colour at a time: converting the neighbours of an entry in the same
 // call would mostly convert entries that the bounds pass over.
 const Lab& exact_lab(EntryPool& pool, std::size_t place) {
@@ -39,6 +40,8 @@ const Lab& exact_lab(EntryPool& pool, std::size_t place) {
     }
     return pool.lab[pool.lab_slot[place] - 1u];
 }
+
+namespace {
 
 // least_difference with both colours' C*ab given.
 double bounded_difference(const Lab& first, double chroma_first, const Lab& second, double chroma_second) {
@@ -162,10 +165,13 @@ double lightness_at(const EntryPool& pool, std::size_t place) {
     return entry_lab_rows[pool.rows[place]].lightness / 256.0;
 }
 
-// Nearer by CIEDE2000, then by entry.
+}  // namespace
+
 bool nearer(const EntryPool& pool, const Candidate& a, const Candidate& b) {
     return a.cost < b.cost || (a.cost == b.cost && pool.entries[a.place] < pool.entries[b.place]);
 }
+
+namespace {
 
 // No entry beyond a walk's next place in its cell is nearer than this: its
 // L* lies at least the table's distance less the margin away, and the bound

@@ -98,6 +98,23 @@ bool next_nearest(EntryPool& pool, NearestSearch& search, const std::vector<char
 std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::size_t count,
                                        const std::vector<char>& taken);
 
+// nearest_entries for each of several colours, at once: the colours'
+// nearest entries are found among the entries near all of them, each
+// converted and bounded once. Far cheaper than a search each where the
+// colours lie close together and each wants many entries.
+std::vector<std::vector<Candidate>> nearest_entries_of_each(EntryPool& pool, const std::vector<Lab>& wanted,
+                                                            std::size_t count, const std::vector<char>& taken);
+
+// The exact CIELAB colour (Little CMS's) of the entry at a place: converted
+// on first use and kept in the pool for every later search.
+const Lab& exact_lab(EntryPool& pool, std::size_t place);
+
+// Nearer by CIEDE2000, then by entry: the order searches give entries in.
+bool nearer(const EntryPool& pool, const Candidate& a, const Candidate& b);
+
+// CIEDE2000's weight S_L of the lightness difference at a mean L*.
+double lightness_weight(double mean_lightness);
+
 // The table's CIELAB colour of the entry at a place: L* within
 // lightness_margin of Little CMS's value for the entry's encoded colour, a*
 // and b* within chroma_margin (checked by the tests on each platform).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -22,6 +23,9 @@ constexpr std::size_t growth = 8;
 
 // Fewer rows than this are never taken as crowded.
 constexpr std::size_t crowded_rows = 64;
+// As many colours within a box of CIELAB this wide across are: a few
+// hundred entries at most lie within it.
+constexpr double crowded_extent = 20;
 
 // Slack for the rounding of the assignment's potentials.
 constexpr double potential_slack = 1e-9;
@@ -41,6 +45,18 @@ EntryPool& reachable_entry_pool() {
     return pool;
 }
 
+// The diagonal of the colours' box in CIELAB.
+double lab_extent(const std::vector<Lab>& colours) {
+    if (colours.empty()) return 0;
+    Lab least = colours.front(), most = colours.front();
+    for (const Lab& colour : colours) {
+        least = {std::min(least.lightness, colour.lightness), std::min(least.a, colour.a), std::min(least.b, colour.b)};
+        most = {std::max(most.lightness, colour.lightness), std::max(most.a, colour.a), std::max(most.b, colour.b)};
+    }
+    const double lightness = most.lightness - least.lightness, a = most.a - least.a, b = most.b - least.b;
+    return std::sqrt(lightness * lightness + a * a + b * b);
+}
+
 std::size_t distinct_columns(const std::vector<std::vector<Choice>>& choices) {
     std::vector<std::size_t> columns;
     for (const auto& row : choices) {
@@ -57,24 +73,48 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
     // A colour never needs more than its rows nearest untaken entries: were
     // it given one farther off, one of those would be free for it, no dearer.
     std::vector<std::size_t> counts(rows, std::min(first_candidates, rows));
-    // Each colour's search goes on from where the last round left it.
-    std::vector<NearestSearch> searches;
-    searches.reserve(rows);
-    for (const Lab& colour : wanted) searches.push_back(start_search(pool, colour));
+    // Each colour's search goes on from where the last round left it,
+    // started when first needed.
+    std::vector<NearestSearch> searches(rows);
+    std::vector<char> started(rows, 0);
     std::vector<std::vector<Candidate>> nearest(rows);
-    std::vector<char> exhausted(rows, 0);
-    bool crowded = false;
+    // A row whose list holds all it will ever need: all rows of its nearest
+    // and the one after, or every untaken entry.
+    std::vector<char> complete(rows, 0);
+    // Many colours packed into a small part of CIELAB crowd the same few
+    // entries, whatever their nearest: each will need all rows of them.
+    bool crowded = rows >= crowded_rows && lab_extent(wanted) < crowded_extent;
+    if (crowded) std::fill(counts.begin(), counts.end(), rows);
     for (;;) {
+        // Rows that take all at once find their nearest together, sharing
+        // the work of entries near several of them.
+        std::vector<std::size_t> taking_all;
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (counts[i] == rows && !complete[i]) taking_all.push_back(i);
+        }
+        if (!taking_all.empty()) {
+            std::vector<Lab> colours;
+            for (const std::size_t i : taking_all) colours.push_back(wanted[i]);
+            std::vector<std::vector<Candidate>> found = nearest_entries_of_each(pool, colours, rows + 1, taken);
+            for (std::size_t k = 0; k < taking_all.size(); ++k) {
+                nearest[taking_all[k]] = std::move(found[k]);
+                complete[taking_all[k]] = 1;
+            }
+        }
         std::vector<std::vector<Choice>> choices(rows);
         for (std::size_t i = 0; i < rows; ++i) {
             // One more than the row may take: its cost bounds every entry
             // left out.
+            if (!complete[i] && !started[i]) {
+                searches[i] = start_search(pool, wanted[i]);
+                started[i] = 1;
+            }
             Candidate next;
-            while (!exhausted[i] && nearest[i].size() < counts[i] + 1) {
+            while (!complete[i] && nearest[i].size() < counts[i] + 1) {
                 if (next_nearest(pool, searches[i], taken, next)) {
                     nearest[i].push_back(next);
                 } else {
-                    exhausted[i] = 1;
+                    complete[i] = 1;
                 }
             }
             for (std::size_t c = 0; c < std::min(counts[i], nearest[i].size()); ++c) {

@@ -115,4 +115,62 @@ TEST(EntrySearch, NearestEntriesAreThoseOfAFullScan) {
     }
 }
 
+// Colours packed close together, where a fit looks for all their nearest
+// entries at once: blocks of 40 colours around greys, blues (where the
+// rotation term counts most), near-black, near-white and a saturated red,
+// each against a full scan, with every seventh entry taken; and a pool with
+// fewer entries than asked for.
+TEST(EntrySearch, NearestEntriesOfEachAreThoseOfAFullScan) {
+    EntryPool pool = entry_pool(all_reachable());
+    std::vector<Colour> encoded;
+    for (const std::int32_t entry : pool.entries) encoded.push_back(decode_entry(entry));
+    const std::vector<Lab> entry_labs = lab_colours(encoded);
+    std::vector<char> taken(pool.entries.size(), 0);
+    for (std::size_t i = 0; i < taken.size(); i += 7) taken[i] = 1;
+    const auto full_scan = [&](const Lab& wanted) {
+        std::vector<Candidate> all;
+        for (std::size_t p = 0; p < pool.entries.size(); ++p) {
+            if (!taken[p]) all.push_back({p, lab_difference(wanted, entry_labs[p])});
+        }
+        std::sort(all.begin(), all.end(), [&](const Candidate& a, const Candidate& b) {
+            return a.cost < b.cost || (a.cost == b.cost && pool.entries[a.place] < pool.entries[b.place]);
+        });
+        return all;
+    };
+    const Colour corners[] = {{125, 125, 125}, {40, 60, 200}, {103, 105, 156}, {0, 0, 0}, {249, 249, 249}, {200, 40, 40}};
+    for (const Colour& corner : corners) {
+        std::vector<Colour> block;
+        for (int k = 0; k < 40; ++k) {
+            block.push_back({std::min(255, corner.red + k % 7), std::min(255, corner.green + k / 7 % 7),
+                             std::min(255, corner.blue + (k * 3) % 6)});
+        }
+        const std::vector<Lab> wanted = lab_colours(block);
+        for (const std::size_t count : {std::size_t{3}, std::size_t{257}}) {
+            const std::vector<std::vector<Candidate>> found = nearest_entries_of_each(pool, wanted, count, taken);
+            ASSERT_EQ(found.size(), wanted.size());
+            for (std::size_t c = 0; c < wanted.size(); ++c) {
+                SCOPED_TRACE(testing::Message() << corner.red << " " << corner.green << " " << corner.blue << " colour "
+                                                << c << " count " << count);
+                const std::vector<Candidate> all = full_scan(wanted[c]);
+                ASSERT_EQ(found[c].size(), count);
+                for (std::size_t k = 0; k < count; ++k) {
+                    ASSERT_EQ(pool.entries[found[c][k].place], pool.entries[all[k].place]) << k;
+                    ASSERT_EQ(found[c][k].cost, all[k].cost) << k;
+                }
+            }
+        }
+    }
+
+    std::vector<std::int32_t> few = all_reachable();
+    few.resize(30);
+    EntryPool small = entry_pool(few);
+    const std::vector<Lab> wanted = lab_colours({{10, 20, 30}, {200, 100, 50}});
+    const std::vector<std::vector<Candidate>> found =
+        nearest_entries_of_each(small, wanted, 257, std::vector<char>(small.entries.size(), 0));
+    for (std::size_t c = 0; c < wanted.size(); ++c) {
+        ASSERT_EQ(found[c].size(), small.entries.size());
+        for (std::size_t k = 1; k < found[c].size(); ++k) EXPECT_LE(found[c][k - 1].cost, found[c][k].cost);
+    }
+}
+
 }  // namespace
