@@ -155,6 +155,8 @@ EntryPool reachable_pool() {
         pool.rows.push_back(static_cast<std::uint16_t>(row));
     }
     pool.lab_slot.assign(table_rows, 0);
+    // Kept from start to end: growing it would copy and touch it twice.
+    pool.lab.reserve(table_rows);
     pool.cell_start = cell_starts(pool);
     return pool;
 }

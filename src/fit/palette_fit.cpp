@@ -117,6 +117,7 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
                     complete[i] = 1;
                 }
             }
+            choices[i].reserve(std::min(counts[i], nearest[i].size()));
             for (std::size_t c = 0; c < std::min(counts[i], nearest[i].size()); ++c) {
                 choices[i].push_back({nearest[i][c].place, nearest[i][c].cost});
             }
