@@ -238,9 +238,35 @@ bool within_reach(const Lab& wanted, double wanted_chroma, const Lab& lab, const
 
 // The count nearest among the places whose bounds come within reach;
 // fewer when fewer do. Every place left out is farther than reach.
-std::vector<Candidate> nearest_within(EntryPool& pool, const Lab& wanted, std::size_t count,
-                                      const std::vector<char>& taken, double reach,
-                                      std::vector<std::pair<double, std::size_t>>& bounds) {
+// Where one colour's search stands: the count nearest of the places worked
+// out so far, farthest on top, and a mark on each place worked out.
+struct Held {
+    std::vector<Candidate> nearest;
+    std::vector<char> worked;
+    std::vector<std::size_t> worked_places;
+};
+
+// Works out the place exactly and keeps it if it is among the count nearest.
+void work_out(EntryPool& pool, const Lab& wanted, std::size_t count, std::size_t place, Held& held) {
+    const auto farther = [&pool](const Candidate& a, const Candidate& b) { return nearer(pool, a, b); };
+    held.worked[place] = 1;
+    held.worked_places.push_back(place);
+    const Candidate candidate{place, lab_difference(wanted, exact_lab(pool, place))};
+    if (held.nearest.size() < count) {
+        held.nearest.push_back(candidate);
+        std::push_heap(held.nearest.begin(), held.nearest.end(), farther);
+    } else if (nearer(pool, candidate, held.nearest.front())) {
+        std::pop_heap(held.nearest.begin(), held.nearest.end(), farther);
+        held.nearest.back() = candidate;
+        std::push_heap(held.nearest.begin(), held.nearest.end(), farther);
+    }
+}
+
+// Works out every place not yet worked out whose bounds could put it among
+// the count nearest, as long as it stays within reach: afterwards every
+// place left out is farther than reach or than the farthest held.
+void look_within(EntryPool& pool, const Lab& wanted, std::size_t count, const std::vector<char>& taken,
+                 double reach, Held& held, std::vector<std::pair<double, std::size_t>>& bounds) {
     const double wanted_chroma = std::sqrt(wanted.a * wanted.a + wanted.b * wanted.b);
     HueArc wanted_arc;
     if (wanted_chroma > 0) wanted_arc = arc_of({{wanted.a, wanted.b}});
@@ -289,7 +315,7 @@ std::vector<Candidate> nearest_within(EntryPool& pool, const Lab& wanted, std::s
         for (std::size_t place = low; place < end; ++place) {
             const Lab lab = table_lab(pool, place);
             if (lab.lightness > wanted.lightness + cell_lightness_reach) break;
-            if (taken[place]) continue;
+            if (taken[place] || held.worked[place]) continue;
             if (!within_reach(wanted, wanted_chroma, lab, terms, most_lightness_weight, reach_squared)) continue;
             const double bound = ciede2000_floor(wanted, exact_lab(pool, place));
             if (bound <= reach) bounds.emplace_back(bound, place);
@@ -298,22 +324,10 @@ std::vector<Candidate> nearest_within(EntryPool& pool, const Lab& wanted, std::s
     // Worked out exactly in order of bound, until no place left can come
     // nearer than the farthest held.
     std::sort(bounds.begin(), bounds.end());
-    const auto farther = [&pool](const Candidate& a, const Candidate& b) { return nearer(pool, a, b); };
-    std::vector<Candidate> held;
     for (const auto& [bound, place] : bounds) {
-        if (held.size() == count && bound > held.front().cost) break;
-        const Candidate candidate{place, lab_difference(wanted, exact_lab(pool, place))};
-        if (held.size() < count) {
-            held.push_back(candidate);
-            std::push_heap(held.begin(), held.end(), farther);
-        } else if (nearer(pool, candidate, held.front())) {
-            std::pop_heap(held.begin(), held.end(), farther);
-            held.back() = candidate;
-            std::push_heap(held.begin(), held.end(), farther);
-        }
+        if (held.nearest.size() == count && bound > held.nearest.front().cost) break;
+        work_out(pool, wanted, count, place, held);
     }
-    std::sort(held.begin(), held.end(), farther);
-    return held;
 }
 
 }  // namespace
@@ -327,15 +341,24 @@ std::vector<std::vector<Candidate>> nearest_entries_of_each(EntryPool& pool, con
     count = std::min(count, untaken);
     if (count == 0) return found;
     std::vector<std::pair<double, std::size_t>> bounds;
-    // The colours lie close together: each one's reach is guessed from the
-    // last one's farthest, and widened where that was not enough.
+    Held held;
+    held.worked.assign(pool.entries.size(), 0);
     double reach = 8;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
+        // The colours lie close together: each one's reach is guessed from
+        // the last one's farthest, and widened where that was not enough;
+        // what was worked out for the narrower reach is kept.
+        held.nearest.clear();
         for (;;) {
-            found[i] = nearest_within(pool, wanted[i], count, taken, reach, bounds);
-            if (found[i].size() == count && found[i].back().cost <= reach) break;
-            reach = found[i].size() == count ? found[i].back().cost * 1.05 + 0.01 : reach * 1.5;
+            look_within(pool, wanted[i], count, taken, reach, held, bounds);
+            if (held.nearest.size() == count && held.nearest.front().cost <= reach) break;
+            reach = held.nearest.size() == count ? held.nearest.front().cost : reach * 1.5;
         }
+        for (const std::size_t place : held.worked_places) held.worked[place] = 0;
+        held.worked_places.clear();
+        std::sort(held.nearest.begin(), held.nearest.end(),
+                  [&pool](const Candidate& a, const Candidate& b) { return nearer(pool, a, b); });
+        found[i] = held.nearest;
         reach = found[i].back().cost * 1.05 + 0.01;
     }
     return found;

@@ -12,33 +12,19 @@ double lightness_weight(double lightness) {
 
 namespace {
 
-// One reachable entry and its encoded colour's CIELAB, each value in 256ths.
-struct EntryLabRow {
-    std::uint16_t entry;
-    std::int16_t lightness;
-    std::int16_t a;
-    std::int16_t b;
-};
-
 #include "fit/entry_lab_table.inc"
 
 constexpr std::size_t table_rows = std::size(entry_lab_rows);
 
-Lab lab_of_row(std::size_t row) {
-    const EntryLabRow& item = entry_lab_rows[row];
-    return {item.lightness / 256.0, item.a / 256.0, item.b / 256.0};
-}
-
 }  // namespace
+
+const EntryLabRow* const entry_lab_table = entry_lab_rows;
 
 // One colour at a time: converting the neighbours of an entry in the same
 // call would mostly convert entries that the bounds pass over.
-const Lab& exact_lab(EntryPool& pool, std::size_t place) {
-    if (pool.lab_slot[place] == 0) {
-        pool.lab.push_back(lab_colour(decode_entry(pool.entries[place])));
-        pool.lab_slot[place] = static_cast<std::uint16_t>(pool.lab.size());
-    }
-    return pool.lab[pool.lab_slot[place] - 1u];
+void convert_place(EntryPool& pool, std::size_t place) {
+    pool.lab.push_back(lab_colour(decode_entry(pool.entries[place])));
+    pool.lab_slot[place] = static_cast<std::uint16_t>(pool.lab.size());
 }
 
 namespace {
@@ -91,7 +77,6 @@ double bounded_difference(const Lab& first, double chroma_first, const Lab& seco
 
 }  // namespace
 
-Lab table_lab(const EntryPool& pool, std::size_t place) { return lab_of_row(pool.rows[place]); }
 
 double least_difference(const Lab& first, const Lab& second) {
     return bounded_difference(first, std::sqrt(first.a * first.a + first.b * first.b), second,
@@ -169,9 +154,6 @@ double lightness_at(const EntryPool& pool, std::size_t place) {
 
 }  // namespace
 
-bool nearer(const EntryPool& pool, const Candidate& a, const Candidate& b) {
-    return a.cost < b.cost || (a.cost == b.cost && pool.entries[a.place] < pool.entries[b.place]);
-}
 
 namespace {
 

@@ -22,6 +22,18 @@
 inline constexpr std::size_t chroma_cells = 256;
 std::size_t chroma_cell(const Lab& colour);
 
+// One reachable entry and its encoded colour's CIELAB, each value in 256ths:
+// a row of the committed table.
+struct EntryLabRow {
+    std::uint16_t entry;
+    std::int16_t lightness;
+    std::int16_t a;
+    std::int16_t b;
+};
+
+// The committed table's rows.
+extern const EntryLabRow* const entry_lab_table;
+
 // The entries a fit chooses among, in the table's order. Their exact CIELAB
 // colours are worked out only when a search needs them, and kept for later
 // searches.
@@ -105,12 +117,20 @@ std::vector<Candidate> nearest_entries(EntryPool& pool, const Lab& wanted, std::
 std::vector<std::vector<Candidate>> nearest_entries_of_each(EntryPool& pool, const std::vector<Lab>& wanted,
                                                             std::size_t count, const std::vector<char>& taken);
 
+// Converts the entry at a place to CIELAB through Little CMS and keeps it.
+void convert_place(EntryPool& pool, std::size_t place);
+
 // The exact CIELAB colour (Little CMS's) of the entry at a place: converted
 // on first use and kept in the pool for every later search.
-const Lab& exact_lab(EntryPool& pool, std::size_t place);
+inline const Lab& exact_lab(EntryPool& pool, std::size_t place) {
+    if (pool.lab_slot[place] == 0) convert_place(pool, place);
+    return pool.lab[pool.lab_slot[place] - 1u];
+}
 
 // Nearer by CIEDE2000, then by entry: the order searches give entries in.
-bool nearer(const EntryPool& pool, const Candidate& a, const Candidate& b);
+inline bool nearer(const EntryPool& pool, const Candidate& a, const Candidate& b) {
+    return a.cost < b.cost || (a.cost == b.cost && pool.entries[a.place] < pool.entries[b.place]);
+}
 
 // CIEDE2000's weight S_L of the lightness difference at a mean L*.
 double lightness_weight(double mean_lightness);
@@ -118,7 +138,10 @@ double lightness_weight(double mean_lightness);
 // The table's CIELAB colour of the entry at a place: L* within
 // lightness_margin of Little CMS's value for the entry's encoded colour, a*
 // and b* within chroma_margin (checked by the tests on each platform).
-Lab table_lab(const EntryPool& pool, std::size_t place);
+inline Lab table_lab(const EntryPool& pool, std::size_t place) {
+    const EntryLabRow& row = entry_lab_table[pool.rows[place]];
+    return {row.lightness / 256.0, row.a / 256.0, row.b / 256.0};
+}
 inline constexpr double lightness_margin = 0.004;
 inline constexpr double chroma_margin = 0.004;
 
