@@ -5,7 +5,8 @@
 # --keep 0,3,5-7. For a change to the fit's speed that must not change its
 # results. The palettes: examples/*.pal, every input of tests/e2e/cases/*/in,
 # the crowded palettes of bench/fit.sh --write DIR BLOCKS, RANDOM palettes
-# of 1 to 256 colours with components from -40 to 300, and any given.
+# of 1 to 256 colours with components from -40 to 300, five palettes at the
+# edges of what the fit takes as crowded, and any given.
 #
 #   bench/fit_compare.sh OLD_BUILD NEW_BUILD [BLOCKS] [RANDOM] [PALETTE...]
 #
@@ -42,6 +43,28 @@ awk -v count="$random" 'BEGIN {
         printf "JASC-PAL\r\n0100\r\n%d\r\n", size > file
         for (i = 0; i < size; ++i) {
             printf "%d %d %d\r\n", int(rand() * 341) - 40, int(rand() * 341) - 40, int(rand() * 341) - 40 > file
+        }
+        close(file)
+    }
+}'
+
+# Palettes at the edges of what a fit takes as crowded: 64 and 63 distinct
+# colours (each written four times), two clusters far apart, a cluster with
+# colours spread around it, and a cluster across the cube's corner with
+# components outside 0..255.
+awk 'BEGIN {
+    srand(23)
+    for (p = 0; p < 5; ++p) {
+        file = sprintf("in/edge-%d.pal", p)
+        printf "JASC-PAL\r\n0100\r\n256\r\n" > file
+        for (i = 0; i < 256; ++i) {
+            k = p < 2 ? i % (64 - p) : i
+            if (p < 2) { r = 100 + k % 4; g = 150 + int(k / 4) % 4; b = 60 + int(k / 16) }
+            else if (p == 2) { c = k % 128; base = k < 128 ? 30 : 210; r = base + c % 7; g = base - 20 + int(c / 7) % 7; b = 200 - base / 2 + int(c / 49) }
+            else if (p == 3 && k >= 200) { r = int(rand() * 256); g = int(rand() * 256); b = int(rand() * 256) }
+            else if (p == 3) { r = 120 + k % 7; g = 120 + int(k / 7) % 7; b = 120 + int(k / 49) }
+            else { r = -3 + k % 7; g = 252 + int(k / 7) % 7; b = -2 + int(k / 49) }
+            printf "%d %d %d\r\n", r, g, b > file
         }
         close(file)
     }

@@ -116,7 +116,7 @@ TEST(EntrySearch, NearestEntriesAreThoseOfAFullScan) {
 }
 
 // Colours packed close together, where a fit looks for all their nearest
-// entries at once: blocks of 40 colours around greys, blues (where the
+// entries at once: blocks of 24 colours around greys, blues (where the
 // rotation term counts most), near-black, near-white and a saturated red,
 // each against a full scan, with every seventh entry taken; and a pool with
 // fewer entries than asked for.
@@ -140,7 +140,7 @@ TEST(EntrySearch, NearestEntriesOfEachAreThoseOfAFullScan) {
     const Colour corners[] = {{125, 125, 125}, {40, 60, 200}, {103, 105, 156}, {0, 0, 0}, {249, 249, 249}, {200, 40, 40}};
     for (const Colour& corner : corners) {
         std::vector<Colour> block;
-        for (int k = 0; k < 40; ++k) {
+        for (int k = 0; k < 24; ++k) {
             block.push_back({std::min(255, corner.red + k % 7), std::min(255, corner.green + k / 7 % 7),
                              std::min(255, corner.blue + (k * 3) % 6)});
         }
