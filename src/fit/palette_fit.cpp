@@ -85,6 +85,11 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
     // entries, whatever their nearest: each will need all rows of them.
     bool crowded = rows >= crowded_rows && lab_extent(wanted) < crowded_extent;
     if (crowded) std::fill(counts.begin(), counts.end(), rows);
+    // Each row's choices; those of a row that takes all rows of its nearest
+    // and has them never change again, and its list is let go once they are
+    // made: a crowded palette would hold both in full.
+    std::vector<std::vector<Choice>> choices(rows);
+    std::vector<char> settled(rows, 0);
     for (;;) {
         // Rows that take all at once find their nearest together, sharing
         // the work of entries near several of them.
@@ -101,8 +106,8 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
                 complete[taking_all[k]] = 1;
             }
         }
-        std::vector<std::vector<Choice>> choices(rows);
         for (std::size_t i = 0; i < rows; ++i) {
+            if (settled[i]) continue;
             // One more than the row may take: its cost bounds every entry
             // left out.
             if (!complete[i] && !started[i]) {
@@ -117,9 +122,14 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
                     complete[i] = 1;
                 }
             }
+            choices[i].clear();
             choices[i].reserve(std::min(counts[i], nearest[i].size()));
             for (std::size_t c = 0; c < std::min(counts[i], nearest[i].size()); ++c) {
                 choices[i].push_back({nearest[i][c].place, nearest[i][c].cost});
+            }
+            if (counts[i] >= rows && complete[i]) {
+                settled[i] = 1;
+                std::vector<Candidate>().swap(nearest[i]);
             }
         }
         // Colours that share so few nearest entries among them crowd the
@@ -155,8 +165,8 @@ std::vector<Candidate> assign_entries(EntryPool& pool, const std::vector<Lab>& w
         std::vector<Candidate> assigned(rows);
         for (std::size_t i = 0; i < rows; ++i) {
             assigned[i].place = assignment.column_of_row[i];
-            for (const Candidate& candidate : nearest[i]) {
-                if (candidate.place == assigned[i].place) assigned[i].cost = candidate.cost;
+            for (const Choice& choice : choices[i]) {
+                if (choice.column == assigned[i].place) assigned[i].cost = choice.cost;
             }
         }
         return assigned;
