@@ -330,6 +330,35 @@ void look_within(EntryPool& pool, const Lab& wanted, std::size_t count, const st
     }
 }
 
+// The colours in a chain, each next the nearest left to the last (by the
+// distance in CIELAB): one after another, two colours near each other reach
+// about as far for their nearest entries, so each one's reach is guessed
+// well from the last one's.
+std::vector<std::size_t> chain_order(const std::vector<Lab>& colours) {
+    std::vector<std::size_t> order;
+    std::vector<char> chained(colours.size(), 0);
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+        if (k > 0) {
+            double least = std::numeric_limits<double>::infinity();
+            const Lab from = colours[last];
+            for (std::size_t i = 0; i < colours.size(); ++i) {
+                if (chained[i]) continue;
+                const double dl = colours[i].lightness - from.lightness;
+                const double da = colours[i].a - from.a, db = colours[i].b - from.b;
+                const double distance = dl * dl + da * da + db * db;
+                if (distance < least) {
+                    least = distance;
+                    last = i;
+                }
+            }
+        }
+        chained[last] = 1;
+        order.push_back(last);
+    }
+    return order;
+}
+
 }  // namespace
 
 std::vector<std::vector<Candidate>> nearest_entries_of_each(EntryPool& pool, const std::vector<Lab>& wanted,
@@ -344,7 +373,7 @@ std::vector<std::vector<Candidate>> nearest_entries_of_each(EntryPool& pool, con
     Held held;
     held.worked.assign(pool.entries.size(), 0);
     double reach = 8;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
+    for (const std::size_t i : chain_order(wanted)) {
         // The colours lie close together: each one's reach is guessed from
         // the last one's farthest, and widened where that was not enough;
         // what was worked out for the narrower reach is kept.

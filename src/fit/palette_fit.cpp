@@ -23,9 +23,10 @@ constexpr std::size_t growth = 8;
 
 // Fewer rows than this are never taken as crowded.
 constexpr std::size_t crowded_rows = 64;
-// As many colours within a box of CIELAB this wide across are: a few
-// hundred entries at most lie within it.
-constexpr double crowded_extent = 20;
+// A box of CIELAB this wide across holds a few hundred entries: as many
+// colours within one all want the same ones. Every crowded palette of the
+// benchmark is under 17 across, a real 256-colour palette over 250.
+constexpr double crowded_extent = 30;
 
 // Slack for the rounding of the assignment's potentials.
 constexpr double potential_slack = 1e-9;
