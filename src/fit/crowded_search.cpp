@@ -82,6 +82,53 @@ double most_turn(const HueArc& first, const HueArc& second) {
     return std::max(most_turn_within(mean_low, mean_span), most_turn_within(mean_low + 180, mean_span));
 }
 
+// T, the hue's share in S_H = 1 + 0.015 C' T, at a hue in degrees.
+double hue_weight_at(double hue) {
+    const double radians = pi / 180;
+    return 1 - 0.17 * std::cos((hue - 30) * radians) + 0.24 * std::cos(2 * hue * radians) +
+           0.32 * std::cos((3 * hue + 6) * radians) - 0.2 * std::cos((4 * hue - 63) * radians);
+}
+
+// T at its most over each degree of hue and a little either side: sampled
+// every 1/16 of a degree, where T changes by at most 0.003.
+const std::array<double, 360>& most_hue_weights() {
+    static const std::array<double, 360> most = [] {
+        std::array<double, 360> made{};
+        for (std::size_t degree = 0; degree < 360; ++degree) {
+            double largest = 0;
+            for (int step = -8; step <= 24; ++step) {
+                largest = std::max(largest, hue_weight_at(static_cast<double>(degree) + step / 16.0));
+            }
+            made[degree] = largest + 0.005;
+        }
+        return made;
+    }();
+    return most;
+}
+
+// T at its most for a mean hue within an arc.
+double most_hue_weight_within(double low, double span) {
+    const std::array<double, 360>& most = most_hue_weights();
+    const double start = low - 360 * std::floor(low / 360);
+    double largest = 0;
+    for (int degree = static_cast<int>(start); degree <= static_cast<int>(start + span); ++degree) {
+        largest = std::max(largest, most[static_cast<std::size_t>(degree % 360)]);
+    }
+    return largest;
+}
+
+// T at its most for the mean hue of a hue in each arc, as most_turn; 2 where
+// it cannot tell (T is never above 1.93).
+double most_hue_weight(const HueArc& first, const HueArc& second) {
+    if (!first.known || !second.known) return 2;
+    double start = second.low - first.low;
+    start -= 360 * std::floor(start / 360);
+    if (start > 180) start -= 360;
+    const double mean_low = first.low + start / 2;
+    const double mean_span = (first.span + second.span) / 2;
+    return std::max(most_hue_weight_within(mean_low, mean_span), most_hue_weight_within(mean_low + 180, mean_span));
+}
+
 // Whether the rotation term can only add to the difference between a
 // colour and every entry in a cell: its R_T is never above 0, so it adds
 // where dC' and dH' differ in sign. dC' is the entry's C' less the colour's,
@@ -162,6 +209,7 @@ struct CellReach {
     double turn = 0.8660255;       // sin(2 dtheta) at its most: |R_T| <= R_C turn
     double share = 0;              // 1 - |R_T| / 2 at its least
     double share_over_weight = 0;  // share / S_C^2, S_C at its most
+    double most_hue_weight = 2;    // T at its most
 };
 
 CellReach cell_reach(double wanted_chroma, const HueArc& wanted_arc, std::size_t cell, const HueArc& cell_arc) {
@@ -187,6 +235,7 @@ CellReach cell_reach(double wanted_chroma, const HueArc& wanted_arc, std::size_t
     reach.share = std::max(0.0, 1 - rotation_at(most_mean_prime) * reach.turn / 2) * (1 - 1e-6);
     const double most_weight = 1 + 0.045 * most_mean_prime;
     reach.share_over_weight = std::isfinite(most_weight) ? reach.share / (most_weight * most_weight) : 0;
+    reach.most_hue_weight = most_hue_weight(wanted_arc, cell_arc);
     return reach;
 }
 
@@ -205,8 +254,21 @@ bool within_reach(const Lab& wanted, double wanted_chroma, const Lab& lab, const
     const double chroma = std::sqrt(lab.a * lab.a + lab.b * lab.b);
     const double mean_prime = terms.most_stretch * ((wanted_chroma + chroma) / 2 + 2 * chroma_margin);
     const double weight = 1 + 0.045 * mean_prime;
-    const double plane = (da * da + db * db) / (weight * weight);
+    // p^2 + q^2 >= (dC'^2 + dH'^2) / S_C^2, S_H being at most S_C.
+    double plane = (da * da + db * db) / (weight * weight);
     if (lightness_term + terms.share * plane > reach_squared) return false;
+    // Between saturated colours S_H may be half S_C or less; where dC' is
+    // small, as between colours of about the same chroma, most of the
+    // distance is dH', over S_H alone. |dC'| is at most the larger gap of one
+    // chroma stretched as far as it goes over the other.
+    if (weight > 1.5) {
+        const double most_chroma_gap =
+            std::max({0.0, terms.most_stretch * (chroma + 2 * chroma_margin) - wanted_chroma,
+                      terms.most_stretch * wanted_chroma - (chroma - 2 * chroma_margin)});
+        const double hue_weight = 1 + 0.015 * mean_prime * terms.most_hue_weight;
+        plane = std::max(plane, (da * da + db * db - most_chroma_gap * most_chroma_gap) / (hue_weight * hue_weight));
+        if (lightness_term + terms.share * plane > reach_squared) return false;
+    }
     if (terms.turn == 0) return true;
     // R_T is never above 0, so the rotation term adds where dC' and dH'
     // differ in sign. dC' (the entry's C' less the colour's) is surely above

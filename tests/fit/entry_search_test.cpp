@@ -117,7 +117,8 @@ TEST(EntrySearch, NearestEntriesAreThoseOfAFullScan) {
 
 // Colours packed close together, where a fit looks for all their nearest
 // entries at once: blocks of 24 colours around greys, blues (where the
-// rotation term counts most), near-black, near-white and a saturated red,
+// rotation term counts most), near-black, near-white, a saturated red and
+// an orange at the edge of the cube (where S_H is far below S_C),
 // each against a full scan, with every seventh entry taken; and a pool with
 // fewer entries than asked for.
 TEST(EntrySearch, NearestEntriesOfEachAreThoseOfAFullScan) {
@@ -137,7 +138,8 @@ TEST(EntrySearch, NearestEntriesOfEachAreThoseOfAFullScan) {
         });
         return all;
     };
-    const Colour corners[] = {{125, 125, 125}, {40, 60, 200}, {103, 105, 156}, {0, 0, 0}, {249, 249, 249}, {200, 40, 40}};
+    const Colour corners[] = {{125, 125, 125}, {40, 60, 200}, {103, 105, 156}, {0, 0, 0},
+                              {249, 249, 249}, {200, 40, 40}, {245, 121, 98}};
     for (const Colour& corner : corners) {
         std::vector<Colour> block;
         for (int k = 0; k < 24; ++k) {
