@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+
+#include "fit/column_step.hpp"
 
 namespace {
 
@@ -12,90 +13,6 @@ namespace {
 // below the costs' own precision.
 constexpr double excluded = 1e9;
 constexpr double infinity = std::numeric_limits<double>::infinity();
-
-// Two columns at a time in the compiler's vectors (SSE2, NEON or WebAssembly
-// SIMD; scalar code elsewhere; wider vectors than the target's come out
-// slower than scalar code): the same subtractions and comparisons as one
-// column at a time, so the same doubles.
-constexpr std::size_t lanes = 2;
-using Doubles = double __attribute__((vector_size(lanes * sizeof(double))));
-using Marks = std::int64_t __attribute__((vector_size(lanes * sizeof(double))));
-// Each step keeps this many runs of least so far, over columns in turn, so
-// that a vector's comparison with its run's least need not wait for the
-// vector before it.
-constexpr std::size_t runs = 4;
-constexpr std::size_t block = lanes * runs;
-
-// Where mark is all ones, first; where it is 0, second. A macro, as a
-// function would pass the vectors by value.
-#define TONEMILL_SELECT(mark, first, second) (((first) & (mark)) | ((second) & ~(mark)))
-
-struct Closest {
-    double least = infinity;
-    std::size_t column = 0;
-};
-
-// One step of the search from the column `from`, whose row has `row_cost`
-// and `row_potential`: lowers each column's least by the last step's delta,
-// takes the row's reduced cost where it is less, and finds the least, the
-// first such column on a tie. A column already reached has a least of +inf
-// and a v of -inf, so that it stays at +inf and is never closest: no test
-// of its own in the loop, and no branch the processor could mispredict.
-// Columns 1 to width, width a multiple of block.
-Closest step_over_columns(const double* row_cost, double row_potential, double lowered, const double* v,
-                          double* least, std::int64_t* way, std::int64_t from, std::size_t width) {
-    Marks best[runs];  // the bits of each run's least so far
-    Marks best_column[runs];
-    Marks column[runs];
-    for (std::size_t run = 0; run < runs; ++run) {
-        best[run] = reinterpret_cast<Marks>(Doubles{} + infinity);
-        best_column[run] = Marks{};
-        column[run] = Marks{1, 2} + static_cast<std::int64_t>(run * lanes);
-    }
-    const Marks step = Marks{} + static_cast<std::int64_t>(block);
-    const Marks from_here = Marks{} + from;
-    // memcpy is how a vector is read from and written to columns that need
-    // not be aligned.
-    for (std::size_t first = 1; first <= width; first += block) {
-        for (std::size_t run = 0; run < runs; ++run) {
-            const std::size_t j = first + run * lanes;
-            Doubles least_before, cost_here, v_here;
-            Marks way_before;
-            std::memcpy(&least_before, least + j, sizeof least_before);
-            std::memcpy(&cost_here, row_cost + j, sizeof cost_here);
-            std::memcpy(&v_here, v + j, sizeof v_here);
-            std::memcpy(&way_before, way + j, sizeof way_before);
-            const Doubles lowered_least = least_before - lowered;
-            const Doubles reduced = cost_here - row_potential - v_here;
-            const Marks closer = reduced < lowered_least;
-            const Marks least_here = TONEMILL_SELECT(closer, reinterpret_cast<Marks>(reduced),
-                                                     reinterpret_cast<Marks>(lowered_least));
-            const Marks way_here = TONEMILL_SELECT(closer, from_here, way_before);
-            std::memcpy(least + j, &least_here, sizeof least_here);
-            std::memcpy(way + j, &way_here, sizeof way_here);
-            const Marks better = reinterpret_cast<Doubles>(least_here) < reinterpret_cast<Doubles>(best[run]);
-            best[run] = TONEMILL_SELECT(better, least_here, best[run]);
-            best_column[run] = TONEMILL_SELECT(better, column[run], best_column[run]);
-            column[run] += step;
-        }
-    }
-    // Each lane holds the first of its least; of equal ones the lowest
-    // column is the first in a scan one column at a time.
-    Closest closest;
-    for (std::size_t run = 0; run < runs; ++run) {
-        const Doubles run_best = reinterpret_cast<Doubles>(best[run]);
-        for (std::size_t lane = 0; lane < lanes; ++lane) {
-            const auto lane_column = static_cast<std::size_t>(best_column[run][lane]);
-            if (run_best[lane] < closest.least || (run_best[lane] == closest.least && lane_column < closest.column)) {
-                closest.least = run_best[lane];
-                closest.column = lane_column;
-            }
-        }
-    }
-    return closest;
-}
-
-#undef TONEMILL_SELECT
 
 // The distinct columns in increasing order, and the place among them of
 // each choice's column, row after row. Found through a hash of the columns
@@ -165,7 +82,7 @@ Assignment least_cost_assignment(const std::vector<std::vector<Choice>>& choices
     const std::size_t width = std::max(columns.size(), rows);
     // The steps pass over whole vectors of columns; those past width count
     // as reached from the start, so that no step ever picks one.
-    const std::size_t stride = 1 + (width + block - 1) / block * block;
+    const std::size_t stride = 1 + (width + column_block - 1) / column_block * column_block;
     std::vector<double> cost((rows + 1) * stride, excluded);
     const auto at = [&](std::size_t row, std::size_t column) -> double& { return cost[row * stride + column]; };
     const std::uint32_t* place = places.place_of_choice.data();
@@ -183,6 +100,7 @@ Assignment least_cost_assignment(const std::vector<std::vector<Choice>>& choices
     // side by side for the update after each step and put back at the end.
     std::vector<std::size_t> reached;
     std::vector<double> reached_u, reached_v;
+    const ColumnStep step = column_step();
     for (std::size_t i = 1; i <= rows; ++i) {
         // Dijkstra over reduced costs from row i until a free column.
         row_of_column[0] = i;
@@ -200,10 +118,12 @@ Assignment least_cost_assignment(const std::vector<std::vector<Choice>>& choices
             reached.push_back(column);
             reached_u.push_back(u[row]);
             reached_v.push_back(v[column]);
+            // Out of the steps' reach until the search ends (see
+            // column_step.hpp); its v is back in reached_v.
             least[column] = infinity;
             v[column] = -infinity;
-            const Closest closest = step_over_columns(&cost[row * stride], u[row], lowered, v.data(), least.data(),
-                                                      way.data(), static_cast<std::int64_t>(column), stride - 1);
+            const Closest closest = step(&cost[row * stride], u[row], lowered, v.data(), least.data(), way.data(),
+                                         static_cast<std::int64_t>(column), stride - 1);
             const double delta = closest.least;
             for (std::size_t k = 0; k < reached.size(); ++k) {
                 reached_u[k] += delta;

@@ -1,0 +1,119 @@
+#include "fit/column_step.hpp"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Vectors of doubles and of marks, all ones where a comparison holds.
+template <std::size_t lanes>
+struct Vectors;
+template <>
+struct Vectors<2> {
+    using Doubles = double __attribute__((vector_size(16)));
+    using Marks = std::int64_t __attribute__((vector_size(16)));
+};
+template <>
+struct Vectors<4> {
+    using Doubles = double __attribute__((vector_size(32)));
+    using Marks = std::int64_t __attribute__((vector_size(32)));
+};
+
+// Where mark is all ones, first; where it is 0, second. A macro, as a
+// function would pass the vectors by value, which GCC warns ties the code
+// to one ABI.
+#define TONEMILL_SELECT(mark, first, second) (((first) & (mark)) | ((second) & ~(mark)))
+
+// Lanes columns to a vector, of the width the target's registers hold:
+// wider ones come out slower than scalar code. The step keeps runs of least
+// so far over vectors in turn, so that a vector's comparison with its run's
+// least need not wait for the vector before it.
+template <std::size_t lanes>
+[[gnu::always_inline]] inline Closest step_in_vectors(const double* row_cost, double row_potential, double lowered,
+                                                      const double* v, double* least, std::int64_t* way,
+                                                      std::int64_t from, std::size_t width) {
+    using Vector = typename Vectors<lanes>::Doubles;
+    using Mark = typename Vectors<lanes>::Marks;
+    constexpr std::size_t runs = column_block / lanes;
+    Mark best[runs];  // the bits of each run's least so far
+    Mark best_column[runs];
+    Mark column[runs];
+    for (std::size_t run = 0; run < runs; ++run) {
+        best[run] = reinterpret_cast<Mark>(Vector{} + infinity);
+        best_column[run] = Mark{};
+        for (std::size_t lane = 0; lane < lanes; ++lane) column[run][lane] = static_cast<std::int64_t>(1 + run * lanes + lane);
+    }
+    const Mark step = Mark{} + static_cast<std::int64_t>(column_block);
+    const Mark from_here = Mark{} + from;
+    // memcpy reads and writes vectors at columns that need not be aligned.
+    for (std::size_t first = 1; first <= width; first += column_block) {
+        for (std::size_t run = 0; run < runs; ++run) {
+            const std::size_t j = first + run * lanes;
+            Vector least_before, cost_here, v_here;
+            Mark way_before;
+            std::memcpy(&least_before, least + j, sizeof least_before);
+            std::memcpy(&cost_here, row_cost + j, sizeof cost_here);
+            std::memcpy(&v_here, v + j, sizeof v_here);
+            std::memcpy(&way_before, way + j, sizeof way_before);
+            const Vector lowered_least = least_before - lowered;
+            const Vector reduced = cost_here - row_potential - v_here;
+            const Mark closer = reduced < lowered_least;
+            const Mark least_here =
+                TONEMILL_SELECT(closer, reinterpret_cast<Mark>(reduced), reinterpret_cast<Mark>(lowered_least));
+            const Mark way_here = TONEMILL_SELECT(closer, from_here, way_before);
+            std::memcpy(least + j, &least_here, sizeof least_here);
+            std::memcpy(way + j, &way_here, sizeof way_here);
+            const Mark better = reinterpret_cast<Vector>(least_here) < reinterpret_cast<Vector>(best[run]);
+            best[run] = TONEMILL_SELECT(better, least_here, best[run]);
+            best_column[run] = TONEMILL_SELECT(better, column[run], best_column[run]);
+            column[run] += step;
+        }
+    }
+    // Each lane holds the first of its least; of equal ones the lowest
+    // column is the first in a pass one column at a time.
+    Closest closest{infinity, 0};
+    for (std::size_t run = 0; run < runs; ++run) {
+        const Vector run_best = reinterpret_cast<Vector>(best[run]);
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const auto lane_column = static_cast<std::size_t>(best_column[run][lane]);
+            if (run_best[lane] < closest.least || (run_best[lane] == closest.least && lane_column < closest.column)) {
+                closest.least = run_best[lane];
+                closest.column = lane_column;
+            }
+        }
+    }
+    return closest;
+}
+
+#undef TONEMILL_SELECT
+
+// Two columns to a vector: SSE2, NEON and WebAssembly SIMD have them, and
+// other targets get scalar code.
+Closest step_in_pairs(const double* row_cost, double row_potential, double lowered, const double* v, double* least,
+                      std::int64_t* way, std::int64_t from, std::size_t width) {
+    return step_in_vectors<2>(row_cost, row_potential, lowered, v, least, way, from, width);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four to a vector where the processor has AVX2, chosen when the program
+// runs, as the builds target every x86-64: the step takes half the time.
+[[gnu::target("avx2")]] Closest step_in_fours(const double* row_cost, double row_potential, double lowered,
+                                               const double* v, double* least, std::int64_t* way, std::int64_t from,
+                                               std::size_t width) {
+    return step_in_vectors<4>(row_cost, row_potential, lowered, v, least, way, from, width);
+}
+#endif
+
+}  // namespace
+
+ColumnStep column_step() { return column_steps().back(); }
+
+std::vector<ColumnStep> column_steps() {
+    std::vector<ColumnStep> steps = {step_in_pairs};
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2")) steps.push_back(step_in_fours);
+#endif
+    return steps;
+}
