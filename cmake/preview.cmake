@@ -41,7 +41,7 @@ add_library(tonemill_fit STATIC
   src/fit/colour_difference.cpp
   src/fit/reachable_entries.cpp
   src/fit/entry_search.cpp
-  src/fit/column_step.cpp
+  src/fit/search_step.cpp
   src/fit/assignment.cpp
   src/fit/palette_fit.cpp
 )

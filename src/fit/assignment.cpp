@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "fit/column_step.hpp"
+#include "fit/search_step.hpp"
 
 namespace {
 
@@ -100,7 +100,7 @@ Assignment least_cost_assignment(const std::vector<std::vector<Choice>>& choices
     // side by side for the update after each step and put back at the end.
     std::vector<std::size_t> reached;
     std::vector<double> reached_u, reached_v;
-    const ColumnStep step = column_step();
+    const SearchStep step = search_step();
     for (std::size_t i = 1; i <= rows; ++i) {
         // Dijkstra over reduced costs from row i until a free column.
         row_of_column[0] = i;
@@ -119,16 +119,13 @@ Assignment least_cost_assignment(const std::vector<std::vector<Choice>>& choices
             reached_u.push_back(u[row]);
             reached_v.push_back(v[column]);
             // Out of the steps' reach until the search ends (see
-            // column_step.hpp); its v is back in reached_v.
+            // search_step.hpp); its v is back in reached_v.
             least[column] = infinity;
             v[column] = -infinity;
-            const Closest closest = step(&cost[row * stride], u[row], lowered, v.data(), least.data(), way.data(),
+            const Closest closest = step.pass(&cost[row * stride], u[row], lowered, v.data(), least.data(), way.data(),
                                          static_cast<std::int64_t>(column), stride - 1);
             const double delta = closest.least;
-            for (std::size_t k = 0; k < reached.size(); ++k) {
-                reached_u[k] += delta;
-                reached_v[k] -= delta;
-            }
+            step.update(reached_u.data(), reached_v.data(), reached.size(), delta);
             lowered = delta;
             column = closest.column;
         } while (row_of_column[column] != 0);

@@ -1,4 +1,4 @@
-#include "fit/column_step.hpp"
+#include "fit/search_step.hpp"
 
 #include <cstring>
 #include <limits>
@@ -36,10 +36,10 @@ bool same_bits(double first, double second) { return std::memcmp(&first, &second
 // assignment makes them: every step the processor runs gives the plain
 // step's least (to the bit, signed zeros too), way and closest column, the
 // lowest of equal ones. Costs from a few values make ties in every pass.
-TEST(ColumnStep, SameAsOneColumnAtATime) {
+TEST(SearchStep, PassSameAsOneColumnAtATime) {
     std::mt19937 random(2024);
     const double values[] = {0.0, -0.0, 0.5, 1.0, 1.0 + 0x1p-52, 3.0, 1e9};
-    for (const ColumnStep step : column_steps()) {
+    for (const SearchStep step : search_steps()) {
         for (int search = 0; search < 300; ++search) {
             SCOPED_TRACE(search);
             const std::size_t width = column_block * (1 + random() % 3);
@@ -65,7 +65,7 @@ TEST(ColumnStep, SameAsOneColumnAtATime) {
                 least[column] = infinity;
                 const Closest expected = plain_step(row_cost, row_potential, lowered, v, plain_least, plain_way,
                                                     static_cast<std::int64_t>(column), reached);
-                const Closest closest = step(row_cost.data(), row_potential, lowered, v_here.data(), least.data(),
+                const Closest closest = step.pass(row_cost.data(), row_potential, lowered, v_here.data(), least.data(),
                                              way.data(), static_cast<std::int64_t>(column), width);
                 ASSERT_EQ(closest.column, expected.column);
                 ASSERT_TRUE(same_bits(closest.least, expected.least));
@@ -77,6 +77,32 @@ TEST(ColumnStep, SameAsOneColumnAtATime) {
                 }
                 lowered = closest.least;
                 column = closest.column;
+            }
+        }
+    }
+}
+
+// Every update gives the sums of a plain loop, for counts that do and do not
+// fill whole vectors.
+TEST(SearchStep, UpdateSameAsOneAtATime) {
+    std::mt19937 random(99);
+    for (const SearchStep step : search_steps()) {
+        for (std::size_t count = 0; count < 40; ++count) {
+            std::vector<double> rows(count), columns(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                rows[k] = std::ldexp(double(random()), -20) - 2000;
+                columns[k] = k % 3 ? -std::ldexp(double(random()), -25) : 0.0;
+            }
+            std::vector<double> plain_rows = rows, plain_columns = columns;
+            const double delta = count % 2 ? std::ldexp(double(random()), -29) : 0.0;
+            for (std::size_t k = 0; k < count; ++k) {
+                plain_rows[k] += delta;
+                plain_columns[k] -= delta;
+            }
+            step.update(rows.data(), columns.data(), count, delta);
+            for (std::size_t k = 0; k < count; ++k) {
+                EXPECT_TRUE(same_bits(rows[k], plain_rows[k]));
+                EXPECT_TRUE(same_bits(columns[k], plain_columns[k]));
             }
         }
     }

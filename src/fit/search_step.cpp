@@ -1,4 +1,4 @@
-#include "fit/column_step.hpp"
+#include "fit/search_step.hpp"
 
 #include <cstring>
 #include <limits>
@@ -20,6 +20,11 @@ struct Vectors<4> {
     using Doubles = double __attribute__((vector_size(32)));
     using Marks = std::int64_t __attribute__((vector_size(32)));
 };
+template <>
+struct Vectors<8> {
+    using Doubles = double __attribute__((vector_size(64)));
+    using Marks = std::int64_t __attribute__((vector_size(64)));
+};
 
 // Where mark is all ones, first; where it is 0, second. A macro, as a
 // function would pass the vectors by value, which GCC warns ties the code
@@ -31,7 +36,7 @@ struct Vectors<4> {
 // so far over vectors in turn, so that a vector's comparison with its run's
 // least need not wait for the vector before it.
 template <std::size_t lanes>
-[[gnu::always_inline]] inline Closest step_in_vectors(const double* row_cost, double row_potential, double lowered,
+[[gnu::always_inline]] inline Closest pass_in_vectors(const double* row_cost, double row_potential, double lowered,
                                                       const double* v, double* least, std::int64_t* way,
                                                       std::int64_t from, std::size_t width) {
     using Vector = typename Vectors<lanes>::Doubles;
@@ -89,31 +94,60 @@ template <std::size_t lanes>
 
 #undef TONEMILL_SELECT
 
+// A loop the compiler makes into vectors of the target's width.
+[[gnu::always_inline]] inline void update_potentials(double* row_potentials, double* column_potentials,
+                                                     std::size_t count, double delta) {
+    for (std::size_t k = 0; k < count; ++k) {
+        row_potentials[k] += delta;
+        column_potentials[k] -= delta;
+    }
+}
+
 // Two columns to a vector: SSE2, NEON and WebAssembly SIMD have them, and
 // other targets get scalar code.
-Closest step_in_pairs(const double* row_cost, double row_potential, double lowered, const double* v, double* least,
+Closest pass_in_pairs(const double* row_cost, double row_potential, double lowered, const double* v, double* least,
                       std::int64_t* way, std::int64_t from, std::size_t width) {
-    return step_in_vectors<2>(row_cost, row_potential, lowered, v, least, way, from, width);
+    return pass_in_vectors<2>(row_cost, row_potential, lowered, v, least, way, from, width);
+}
+void update_in_pairs(double* row_potentials, double* column_potentials, std::size_t count, double delta) {
+    update_potentials(row_potentials, column_potentials, count, delta);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Four to a vector where the processor has AVX2, chosen when the program
-// runs, as the builds target every x86-64: the step takes half the time.
-[[gnu::target("avx2")]] Closest step_in_fours(const double* row_cost, double row_potential, double lowered,
+// Four to a vector where the processor has AVX2 and eight where it has
+// AVX-512, chosen when the program runs, as the builds target every x86-64:
+// on a crowded palette the pass takes half the time in fours and a third in
+// eights.
+[[gnu::target("avx2")]] Closest pass_in_fours(const double* row_cost, double row_potential, double lowered,
                                                const double* v, double* least, std::int64_t* way, std::int64_t from,
                                                std::size_t width) {
-    return step_in_vectors<4>(row_cost, row_potential, lowered, v, least, way, from, width);
+    return pass_in_vectors<4>(row_cost, row_potential, lowered, v, least, way, from, width);
+}
+[[gnu::target("avx2")]] void update_in_fours(double* row_potentials, double* column_potentials, std::size_t count,
+                                              double delta) {
+    update_potentials(row_potentials, column_potentials, count, delta);
+}
+
+[[gnu::target("avx512f")]] Closest pass_in_eights(const double* row_cost, double row_potential, double lowered,
+                                                  const double* v, double* least, std::int64_t* way, std::int64_t from,
+                                                  std::size_t width) {
+    return pass_in_vectors<8>(row_cost, row_potential, lowered, v, least, way, from, width);
+}
+[[gnu::target("avx512f")]] void update_in_eights(double* row_potentials, double* column_potentials, std::size_t count,
+                                                 double delta) {
+    update_potentials(row_potentials, column_potentials, count, delta);
 }
 #endif
 
 }  // namespace
 
-ColumnStep column_step() { return column_steps().back(); }
+SearchStep search_step() { return search_steps().back(); }
 
-std::vector<ColumnStep> column_steps() {
-    std::vector<ColumnStep> steps = {step_in_pairs};
+std::vector<SearchStep> search_steps() {
+    std::vector<SearchStep> steps = {{pass_in_pairs, update_in_pairs}};
 #if defined(__x86_64__) || defined(__i386__)
-    if (__builtin_cpu_supports("avx2")) steps.push_back(step_in_fours);
+    if (__builtin_cpu_supports("avx2")) steps.push_back({pass_in_fours, update_in_fours});
+    if (__builtin_cpu_supports("avx512f")) steps.push_back({pass_in_eights, update_in_eights});
 #endif
     return steps;
 }

@@ -1,8 +1,9 @@
 // One step of the assignment's shortest-path search: a pass over a dense
 // row of columns that lowers each column's least, takes the row's reduced
-// cost where it is less and finds the closest column. Done on vectors of
-// columns, with the same subtractions and comparisons as one column at a
-// time, so the same doubles.
+// cost where it is less and finds the closest column, then the update of
+// the potentials reached so far. Done on vectors, with the same
+// subtractions and comparisons as one column at a time, so the same
+// doubles.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +24,20 @@ inline constexpr std::size_t column_block = 16;
 // less, and then way[j] becomes from. Gives the least of the new least and
 // its column, the lowest on a tie. A column with a least of +inf and a v of
 // -inf stays at +inf and is never the closest, unless all are.
-using ColumnStep = Closest (*)(const double* row_cost, double row_potential, double lowered, const double* v,
+using ColumnPass = Closest (*)(const double* row_cost, double row_potential, double lowered, const double* v,
                                double* least, std::int64_t* way, std::int64_t from, std::size_t width);
 
+// Adds delta to each of count row potentials and takes it from each of
+// count column potentials.
+using PotentialUpdate = void (*)(double* row_potentials, double* column_potentials, std::size_t count, double delta);
+
+struct SearchStep {
+    ColumnPass pass = nullptr;
+    PotentialUpdate update = nullptr;
+};
+
 // The fastest step this processor runs.
-ColumnStep column_step();
+SearchStep search_step();
 
 // Every step this processor runs, the fastest last: all give the same.
-std::vector<ColumnStep> column_steps();
+std::vector<SearchStep> search_steps();
