@@ -45,7 +45,8 @@ ColumnPlaces column_places(const std::vector<std::vector<Choice>>& choices) {
                 if (seen.size() * 2 > table.size()) {
                     ++bits;
                     table.assign(std::size_t{1} << bits, 0);
-                    for (std::size_t k = 0; k < seen.size(); ++k) table[slot_of(seen[k])] = static_cast<std::uint32_t>(k + 1);
+                    for (std::size_t k = 0; k < seen.size(); ++k)
+                        table[slot_of(seen[k])] = static_cast<std::uint32_t>(k + 1);
                 }
             }
             seen_of_choice.push_back(table[slot_of(choice.column)] - 1);
@@ -123,7 +124,7 @@ Assignment least_cost_assignment(const std::vector<std::vector<Choice>>& choices
             least[column] = infinity;
             v[column] = -infinity;
             const Closest closest = step.pass(&cost[row * stride], u[row], lowered, v.data(), least.data(), way.data(),
-                                         static_cast<std::int64_t>(column), stride - 1);
+                                              static_cast<std::int64_t>(column), stride - 1);
             const double delta = closest.least;
             step.update(reached_u.data(), reached_v.data(), reached.size(), delta);
             lowered = delta;

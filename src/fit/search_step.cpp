@@ -26,15 +26,16 @@ struct Vectors<8> {
     using Marks = std::int64_t __attribute__((vector_size(64)));
 };
 
-// Where mark is all ones, first; where it is 0, second. A macro, as a
-// function would pass the vectors by value, which GCC warns ties the code
-// to one ABI.
+// Where mark is all ones, first; where it is 0, second: no branch for the
+// processor to mispredict. A macro, as a function would pass the vectors by
+// value, which GCC warns ties the code to one ABI.
 #define TONEMILL_SELECT(mark, first, second) (((first) & (mark)) | ((second) & ~(mark)))
 
-// Lanes columns to a vector, of the width the target's registers hold:
-// wider ones come out slower than scalar code. The step keeps runs of least
-// so far over vectors in turn, so that a vector's comparison with its run's
-// least need not wait for the vector before it.
+// Lanes columns to a vector, of the width the target's registers hold: GCC
+// takes a wider one apart lane by lane through memory, five times slower
+// than scalar code. The pass keeps runs of least so far over vectors in
+// turn, so that a vector's comparison with its run's least need not wait
+// for the vector before it.
 template <std::size_t lanes>
 [[gnu::always_inline]] inline Closest pass_in_vectors(const double* row_cost, double row_potential, double lowered,
                                                       const double* v, double* least, std::int64_t* way,
@@ -48,7 +49,8 @@ template <std::size_t lanes>
     for (std::size_t run = 0; run < runs; ++run) {
         best[run] = reinterpret_cast<Mark>(Vector{} + infinity);
         best_column[run] = Mark{};
-        for (std::size_t lane = 0; lane < lanes; ++lane) column[run][lane] = static_cast<std::int64_t>(1 + run * lanes + lane);
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            column[run][lane] = static_cast<std::int64_t>(1 + run * lanes + lane);
     }
     const Mark step = Mark{} + static_cast<std::int64_t>(column_block);
     const Mark from_here = Mark{} + from;
@@ -119,12 +121,12 @@ void update_in_pairs(double* row_potentials, double* column_potentials, std::siz
 // on a crowded palette the pass takes half the time in fours and a third in
 // eights.
 [[gnu::target("avx2")]] Closest pass_in_fours(const double* row_cost, double row_potential, double lowered,
-                                               const double* v, double* least, std::int64_t* way, std::int64_t from,
-                                               std::size_t width) {
+                                              const double* v, double* least, std::int64_t* way, std::int64_t from,
+                                              std::size_t width) {
     return pass_in_vectors<4>(row_cost, row_potential, lowered, v, least, way, from, width);
 }
 [[gnu::target("avx2")]] void update_in_fours(double* row_potentials, double* column_potentials, std::size_t count,
-                                              double delta) {
+                                             double delta) {
     update_potentials(row_potentials, column_potentials, count, delta);
 }
 

@@ -172,7 +172,8 @@ TEST(LeastCostAssignment, SameDoublesAsThePlainSearch) {
             std::vector<std::size_t> order(columns);
             for (std::size_t j = 0; j < columns; ++j) order[j] = 50 + 3 * j;
             std::shuffle(order.begin(), order.end(), random);
-            const std::size_t count = std::min<std::size_t>(columns, round % 3 == 0 ? 1 + random() % 3 : 1 + random() % columns);
+            const std::size_t count =
+                std::min<std::size_t>(columns, round % 3 == 0 ? 1 + random() % 3 : 1 + random() % columns);
             for (std::size_t c = 0; c < count; ++c) {
                 const double cost = round % 2 ? static_cast<double>(random() % 4) : std::ldexp(double(random()), -27);
                 row.push_back({order[c], cost});
@@ -182,7 +183,8 @@ TEST(LeastCostAssignment, SameDoublesAsThePlainSearch) {
         const Assignment assignment = least_cost_assignment(choices);
         ASSERT_EQ(assignment.complete, expected.complete);
         ASSERT_EQ(assignment.column_of_row, expected.column_of_row);
-        ASSERT_EQ(std::memcmp(assignment.row_potential.data(), expected.row_potential.data(), rows * sizeof(double)), 0);
+        const std::size_t bytes = rows * sizeof(double);
+        ASSERT_EQ(std::memcmp(assignment.row_potential.data(), expected.row_potential.data(), bytes), 0);
     }
 }
 

@@ -66,7 +66,7 @@ TEST(SearchStep, PassSameAsOneColumnAtATime) {
                 const Closest expected = plain_step(row_cost, row_potential, lowered, v, plain_least, plain_way,
                                                     static_cast<std::int64_t>(column), reached);
                 const Closest closest = step.pass(row_cost.data(), row_potential, lowered, v_here.data(), least.data(),
-                                             way.data(), static_cast<std::int64_t>(column), width);
+                                                  way.data(), static_cast<std::int64_t>(column), width);
                 ASSERT_EQ(closest.column, expected.column);
                 ASSERT_TRUE(same_bits(closest.least, expected.least));
                 ASSERT_EQ(way, plain_way);
