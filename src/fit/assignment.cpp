@@ -31,6 +31,8 @@ ColumnPlaces column_places(const std::vector<std::vector<Choice>>& choices) {
     unsigned bits = 8;
     std::vector<std::uint32_t> table(std::size_t{1} << bits, 0);
     const auto slot_of = [&](std::size_t column) {
+        // The product's top bits: neighbouring columns, as a colour's nearest
+        // places often are, spread over the whole table.
         const std::size_t mask = table.size() - 1;
         auto slot = static_cast<std::size_t>((std::uint64_t{column} * 0x9E3779B97F4A7C15u) >> (64 - bits));
         while (table[slot] != 0 && seen[table[slot] - 1] != column) slot = (slot + 1) & mask;
@@ -39,17 +41,19 @@ ColumnPlaces column_places(const std::vector<std::vector<Choice>>& choices) {
     for (const auto& row : choices) {
         for (const Choice& choice : row) {
             const std::size_t slot = slot_of(choice.column);
-            if (table[slot] == 0) {
-                seen.push_back(choice.column);
-                table[slot] = static_cast<std::uint32_t>(seen.size());
-                if (seen.size() * 2 > table.size()) {
-                    ++bits;
-                    table.assign(std::size_t{1} << bits, 0);
-                    for (std::size_t k = 0; k < seen.size(); ++k)
-                        table[slot_of(seen[k])] = static_cast<std::uint32_t>(k + 1);
-                }
+            if (table[slot] != 0) {
+                seen_of_choice.push_back(table[slot] - 1);
+                continue;
             }
-            seen_of_choice.push_back(table[slot_of(choice.column)] - 1);
+            seen_of_choice.push_back(static_cast<std::uint32_t>(seen.size()));
+            seen.push_back(choice.column);
+            table[slot] = static_cast<std::uint32_t>(seen.size());
+            if (seen.size() * 2 > table.size()) {
+                ++bits;
+                table.assign(std::size_t{1} << bits, 0);
+                for (std::size_t k = 0; k < seen.size(); ++k)
+                    table[slot_of(seen[k])] = static_cast<std::uint32_t>(k + 1);
+            }
         }
     }
     std::vector<std::uint32_t> by_column(seen.size());
