@@ -56,7 +56,8 @@ TEST(SearchStep, PassSameAsOneColumnAtATime) {
             std::vector<char> reached(width + 1, 0);
             std::size_t column = 0;
             double lowered = 0;
-            for (std::size_t steps = 0; steps < 1 + random() % 8; ++steps) {
+            const std::size_t steps = 1 + random() % 8;
+            for (std::size_t taken = 0; taken < steps; ++taken) {
                 std::vector<double> row_cost(width + 1);
                 for (double& value : row_cost) value = cost();
                 const double row_potential = cost();
