@@ -42,6 +42,7 @@ add_library(tonemill_fit STATIC
   src/fit/reachable_entries.cpp
   src/fit/entry_search.cpp
   src/fit/crowded_search.cpp
+  src/fit/search_step.cpp
   src/fit/assignment.cpp
   src/fit/palette_fit.cpp
 )
