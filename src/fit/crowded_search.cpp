@@ -450,7 +450,7 @@ std::vector<std::vector<Candidate>> nearest_entries_of_each(EntryPool& pool, con
         std::sort(held.nearest.begin(), held.nearest.end(),
                   [&pool](const Candidate& a, const Candidate& b) { return nearer(pool, a, b); });
         found[i] = held.nearest;
-        reach = found[i].back().cost * 1.05 + 0.01;
+        reach = found[i].back().cost * 1.02 + 0.01;
     }
     return found;
 }
