@@ -89,32 +89,45 @@ double hue_weight_at(double hue) {
            0.32 * std::cos((3 * hue + 6) * radians) - 0.2 * std::cos((4 * hue - 63) * radians);
 }
 
-// T at its most over each degree of hue and a little either side: sampled
-// every 1/16 of a degree, where T changes by at most 0.003.
-const std::array<double, 360>& most_hue_weights() {
-    static const std::array<double, 360> most = [] {
-        std::array<double, 360> made{};
-        for (std::size_t degree = 0; degree < 360; ++degree) {
+// T at its most over runs of whole degrees of hue: the run of 2^k degrees
+// from d at [k][d], over two turns so that a run may pass 360. A degree
+// counts its hues and a little either side, sampled every 1/16 of a degree,
+// where T changes by at most 0.003.
+constexpr std::size_t hue_run_levels = 10;
+using HueRuns = std::array<std::array<double, 720>, hue_run_levels>;
+
+const HueRuns& most_hue_weights() {
+    static const HueRuns runs = [] {
+        HueRuns made{};
+        for (std::size_t degree = 0; degree < 720; ++degree) {
             double largest = 0;
             for (int step = -8; step <= 24; ++step) {
-                largest = std::max(largest, hue_weight_at(static_cast<double>(degree) + step / 16.0));
+                largest = std::max(largest, hue_weight_at(static_cast<double>(degree % 360) + step / 16.0));
             }
-            made[degree] = largest + 0.005;
+            made[0][degree] = largest + 0.005;
+        }
+        for (std::size_t level = 1; level < hue_run_levels; ++level) {
+            const std::size_t half = std::size_t{1} << (level - 1);
+            for (std::size_t degree = 0; degree < 720; ++degree) {
+                made[level][degree] =
+                    std::max(made[level - 1][degree], made[level - 1][std::min<std::size_t>(degree + half, 719)]);
+            }
         }
         return made;
     }();
-    return most;
+    return runs;
 }
 
-// T at its most for a mean hue within an arc.
+// T at its most for a mean hue within an arc (of less than 360 degrees).
 double most_hue_weight_within(double low, double span) {
-    const std::array<double, 360>& most = most_hue_weights();
-    const double start = low - 360 * std::floor(low / 360);
-    double largest = 0;
-    for (int degree = static_cast<int>(start); degree <= static_cast<int>(start + span); ++degree) {
-        largest = std::max(largest, most[static_cast<std::size_t>(degree % 360)]);
-    }
-    return largest;
+    const HueRuns& runs = most_hue_weights();
+    const auto first = static_cast<std::size_t>(low - 360 * std::floor(low / 360));
+    // Past the last degree the arc meets: its end lies less than span + 1
+    // degrees past the start of the first.
+    const auto last = first + static_cast<std::size_t>(span) + 2;
+    std::size_t level = 0;
+    while ((std::size_t{2} << level) <= last - first) ++level;
+    return std::max(runs[level][first], runs[level][last - (std::size_t{1} << level)]);
 }
 
 // T at its most for the mean hue of a hue in each arc, as most_turn; 2 where
