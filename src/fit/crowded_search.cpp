@@ -82,27 +82,45 @@ double most_turn(const HueArc& first, const HueArc& second) {
     return std::max(most_turn_within(mean_low, mean_span), most_turn_within(mean_low + 180, mean_span));
 }
 
-// T, the hue's share in S_H = 1 + 0.015 C' T, at a hue in degrees.
-double hue_weight_at(double hue) {
+// T, the hue's share in S_H = 1 + 0.015 C' T, at the hue whose cosine and
+// sine are given: its four cosines by the angles' sums and multiples.
+double hue_weight_at(double cosine, double sine) {
     const double radians = pi / 180;
-    return 1 - 0.17 * std::cos((hue - 30) * radians) + 0.24 * std::cos(2 * hue * radians) +
-           0.32 * std::cos((3 * hue + 6) * radians) - 0.2 * std::cos((4 * hue - 63) * radians);
+    const double cos2 = 2 * cosine * cosine - 1, sin2 = 2 * sine * cosine;
+    const double cos3 = cosine * (4 * cosine * cosine - 3), sin3 = sine * (3 - 4 * sine * sine);
+    const double cos4 = 2 * cos2 * cos2 - 1, sin4 = 2 * sin2 * cos2;
+    return 1 - 0.17 * (cosine * std::cos(30 * radians) + sine * std::sin(30 * radians)) + 0.24 * cos2 +
+           0.32 * (cos3 * std::cos(6 * radians) - sin3 * std::sin(6 * radians)) -
+           0.2 * (cos4 * std::cos(63 * radians) + sin4 * std::sin(63 * radians));
 }
 
 // T at its most over runs of whole degrees of hue: the run of 2^k degrees
 // from d at [k][d], over two turns so that a run may pass 360. A degree
-// counts its hues and a little either side, sampled every 1/16 of a degree,
-// where T changes by at most 0.003.
+// counts its hues and half a degree either side, sampled every 1/16 of a
+// degree (the hue turned on a step at a time), where T changes by at most
+// 0.003.
 constexpr std::size_t hue_run_levels = 10;
 using HueRuns = std::array<std::array<double, 720>, hue_run_levels>;
 
 const HueRuns& most_hue_weights() {
     static const HueRuns runs = [] {
+        constexpr std::size_t per_degree = 16;
+        std::array<double, 360 * per_degree> weight{};
+        const double step = pi / 180 / per_degree;
+        const double step_cosine = std::cos(step), step_sine = std::sin(step);
+        double cosine = 1, sine = 0;
+        for (double& sample : weight) {
+            sample = hue_weight_at(cosine, sine);
+            const double next_cosine = cosine * step_cosine - sine * step_sine;
+            sine = sine * step_cosine + cosine * step_sine;
+            cosine = next_cosine;
+        }
         HueRuns made{};
         for (std::size_t degree = 0; degree < 720; ++degree) {
             double largest = 0;
-            for (int step = -8; step <= 24; ++step) {
-                largest = std::max(largest, hue_weight_at(static_cast<double>(degree % 360) + step / 16.0));
+            for (std::size_t k = 0; k <= 2 * per_degree; ++k) {
+                const std::size_t at = ((degree % 360) * per_degree + weight.size() - per_degree / 2 + k) % weight.size();
+                largest = std::max(largest, weight[at]);
             }
             made[0][degree] = largest + 0.005;
         }
