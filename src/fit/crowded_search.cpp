@@ -100,9 +100,12 @@ double hue_weight_at(double cosine, double sine) {
 // degree (the hue turned on a step at a time), where T changes by at most
 // 0.003.
 constexpr std::size_t hue_run_levels = 10;
-using HueRuns = std::array<std::array<double, 720>, hue_run_levels>;
+struct HueRuns {
+    std::array<std::array<double, 720>, hue_run_levels> most;
+    double least = 0;  // T at its least at any hue
+};
 
-const HueRuns& most_hue_weights() {
+const HueRuns& hue_weights() {
     static const HueRuns runs = [] {
         constexpr std::size_t per_degree = 16;
         std::array<double, 360 * per_degree> weight{};
@@ -122,15 +125,16 @@ const HueRuns& most_hue_weights() {
                 const std::size_t at = ((degree % 360) * per_degree + weight.size() - per_degree / 2 + k) % weight.size();
                 largest = std::max(largest, weight[at]);
             }
-            made[0][degree] = largest + 0.005;
+            made.most[0][degree] = largest + 0.005;
         }
         for (std::size_t level = 1; level < hue_run_levels; ++level) {
             const std::size_t half = std::size_t{1} << (level - 1);
             for (std::size_t degree = 0; degree < 720; ++degree) {
-                made[level][degree] =
-                    std::max(made[level - 1][degree], made[level - 1][std::min<std::size_t>(degree + half, 719)]);
+                made.most[level][degree] = std::max(made.most[level - 1][degree],
+                                                    made.most[level - 1][std::min<std::size_t>(degree + half, 719)]);
             }
         }
+        made.least = *std::min_element(weight.begin(), weight.end()) - 0.005;
         return made;
     }();
     return runs;
@@ -138,14 +142,14 @@ const HueRuns& most_hue_weights() {
 
 // T at its most for a mean hue within an arc (of less than 360 degrees).
 double most_hue_weight_within(double low, double span) {
-    const HueRuns& runs = most_hue_weights();
+    const HueRuns& runs = hue_weights();
     const auto first = static_cast<std::size_t>(low - 360 * std::floor(low / 360));
     // Past the last degree the arc meets: its end lies less than span + 1
     // degrees past the start of the first.
     const auto last = first + static_cast<std::size_t>(span) + 2;
     std::size_t level = 0;
     while ((std::size_t{2} << level) <= last - first) ++level;
-    return std::max(runs[level][first], runs[level][last - (std::size_t{1} << level)]);
+    return std::max(runs.most[level][first], runs.most[level][last - (std::size_t{1} << level)]);
 }
 
 // T at its most for the mean hue of a hue in each arc, as most_turn; 2 where
@@ -317,11 +321,16 @@ bool within_reach(const Lab& wanted, double wanted_chroma, const Lab& lab, const
     const double turn = rotation_at(mean_prime) * terms.turn;
     if (lightness_term + (1 - turn / 2) * (1 - 1e-6) * plane > reach_squared) return false;
     // p^2 + q^2 - turn p q with q small beside a colour of little chroma:
-    // |dH'| <= 2 sqrt(C1' C2') <= 3 sqrt(C1 C2) and S_H >= 1, while |dC'| is
-    // at least the gap between one C*ab and 1.5 times the other.
-    const double most_hue = 3 * std::sqrt(wanted_chroma * (chroma + 2 * chroma_margin));
-    const double least_chroma_gap = std::max({0.0, chroma - 2 * chroma_margin - 1.5 * wanted_chroma,
-                                              wanted_chroma - 1.5 * (chroma + 2 * chroma_margin)});
+    // |dH'| <= 2 sqrt(C1' C2'), C' between C*ab and most_stretch C*ab, and
+    // S_H at least 1 + 0.015 C' T at the least mean C' and T; while |dC'| is
+    // at least the gap between one C*ab and the other stretched.
+    const double least_hue_weight =
+        1 + 0.015 * std::max(0.0, (wanted_chroma + chroma) / 2 - chroma_margin) * hue_weights().least;
+    const double most_hue = 2 * terms.most_stretch * std::sqrt(wanted_chroma * (chroma + 2 * chroma_margin)) /
+                            least_hue_weight;
+    const double least_chroma_gap =
+        std::max({0.0, chroma - 2 * chroma_margin - terms.most_stretch * wanted_chroma,
+                  wanted_chroma - terms.most_stretch * (chroma + 2 * chroma_margin)});
     const double p = std::max(least_chroma_gap / weight, std::sqrt(std::max(0.0, plane - most_hue * most_hue)));
     // The least over q in 0..most_hue, which grows with p.
     const double least = turn * p / 2 <= most_hue ? p * p * (1 - turn * turn / 4)

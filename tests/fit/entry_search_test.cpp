@@ -119,8 +119,9 @@ TEST(EntrySearch, NearestEntriesAreThoseOfAFullScan) {
 // entries at once: blocks of 24 colours around greys, blues (where the
 // rotation term counts most), near-black, near-white, a saturated red and
 // an orange at the edge of the cube (where S_H is far below S_C),
-// each against a full scan, with every seventh entry taken; and a pool with
-// fewer entries than asked for.
+// each against a full scan, with every seventh entry taken; balls of colours
+// around a grey and a near-black; and a pool with fewer entries than asked
+// for.
 TEST(EntrySearch, NearestEntriesOfEachAreThoseOfAFullScan) {
     EntryPool pool = entry_pool(all_reachable());
     std::vector<Colour> encoded;
@@ -159,6 +160,30 @@ TEST(EntrySearch, NearestEntriesOfEachAreThoseOfAFullScan) {
                     ASSERT_EQ(pool.entries[found[c][k].place], pool.entries[all[k].place]) << k;
                     ASSERT_EQ(found[c][k].cost, all[k].cost) << k;
                 }
+            }
+        }
+    }
+
+    // Balls of colours around a grey and a near-black, the closest crowding
+    // there is, against one search each (itself against a full scan above).
+    for (const int centre : {128, 24}) {
+        std::vector<Colour> ball;
+        for (int r = -4; r <= 4; ++r) {
+            for (int g = -4; g <= 4; ++g) {
+                for (int b = -4; b <= 4; ++b) {
+                    if (r * r + g * g + b * b <= 16) ball.push_back({centre + r, centre + g, centre + b});
+                }
+            }
+        }
+        const std::vector<Lab> wanted = lab_colours(ball);
+        const std::vector<std::vector<Candidate>> found = nearest_entries_of_each(pool, wanted, 257, taken);
+        for (std::size_t c = 0; c < wanted.size(); ++c) {
+            SCOPED_TRACE(testing::Message() << "ball around " << centre << ", colour " << c);
+            const std::vector<Candidate> one = nearest_entries(pool, wanted[c], 257, taken);
+            ASSERT_EQ(found[c].size(), one.size());
+            for (std::size_t k = 0; k < one.size(); ++k) {
+                ASSERT_EQ(found[c][k].place, one[k].place) << k;
+                ASSERT_EQ(found[c][k].cost, one[k].cost) << k;
             }
         }
     }
