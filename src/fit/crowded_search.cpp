@@ -66,20 +66,25 @@ double most_turn_within(double low, double span) {
     return std::min(0.8660255, std::sin(2 * 30 * std::exp(-offset * offset) * (pi / 180)) + 1e-6);
 }
 
-// The most sin(2 dtheta) for the mean hue of a hue in each arc. The mean of
-// two hues is their midpoint the shorter way round: with the second arc
-// placed within 180 degrees of the first, the midpoint of h1 and h2 taken
-// plainly lies between the midpoints of the arcs' starts and of their ends,
-// and the mean is that or, where the hues lie 180 or more apart, the hue
-// opposite it.
-double most_turn(const HueArc& first, const HueArc& second) {
-    if (!first.known || !second.known) return 0.8660255;
+// The most a function of the mean hue takes, given its most over an arc,
+// for the mean hue of a hue in each arc. The mean of two hues is their
+// midpoint the shorter way round: with the second arc placed within 180
+// degrees of the first, the midpoint of h1 and h2 taken plainly lies
+// between the midpoints of the arcs' starts and of their ends, and the mean
+// is that or, where the hues lie 180 or more apart, the hue opposite it.
+double most_over_mean_hues(const HueArc& first, const HueArc& second, double (*most_within)(double, double)) {
     double start = second.low - first.low;
     start -= 360 * std::floor(start / 360);
     if (start > 180) start -= 360;
     const double mean_low = first.low + start / 2;
     const double mean_span = (first.span + second.span) / 2;
-    return std::max(most_turn_within(mean_low, mean_span), most_turn_within(mean_low + 180, mean_span));
+    return std::max(most_within(mean_low, mean_span), most_within(mean_low + 180, mean_span));
+}
+
+// The most sin(2 dtheta) for the mean hue of a hue in each arc.
+double most_turn(const HueArc& first, const HueArc& second) {
+    if (!first.known || !second.known) return 0.8660255;
+    return most_over_mean_hues(first, second, most_turn_within);
 }
 
 // T, the hue's share in S_H = 1 + 0.015 C' T, at the hue whose cosine and
@@ -152,16 +157,11 @@ double most_hue_weight_within(double low, double span) {
     return std::max(runs.most[level][first], runs.most[level][last - (std::size_t{1} << level)]);
 }
 
-// T at its most for the mean hue of a hue in each arc, as most_turn; 2 where
-// it cannot tell (T is never above 1.93).
+// T at its most for the mean hue of a hue in each arc; 2 where it cannot
+// tell (T is never above 1.93).
 double most_hue_weight(const HueArc& first, const HueArc& second) {
     if (!first.known || !second.known) return 2;
-    double start = second.low - first.low;
-    start -= 360 * std::floor(start / 360);
-    if (start > 180) start -= 360;
-    const double mean_low = first.low + start / 2;
-    const double mean_span = (first.span + second.span) / 2;
-    return std::max(most_hue_weight_within(mean_low, mean_span), most_hue_weight_within(mean_low + 180, mean_span));
+    return most_over_mean_hues(first, second, most_hue_weight_within);
 }
 
 // Whether the rotation term can only add to the difference between a
