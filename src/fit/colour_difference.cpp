@@ -108,22 +108,23 @@ double lab_f(double t) {
     return t <= limit ? (841.0 / 108.0) * t + 16.0 / 116.0 : std::cbrt(t);
 }
 
-double seventh_power(double x) {
-    const double square = x * x;
-    return square * square * square * x;
-}
-
-// sqrt(c^7 / (c^7 + 25^7)), the chroma weighting shared by G and R_C.
-double chroma_weight(double c) {
-    const double c7 = seventh_power(c);
-    return std::sqrt(c7 / (c7 + 6103515625.0));
-}
 
 // Not std::hypot: Lab values are far from overflow, and hypot's care costs
 // as much as the rest of the bound.
 double chroma(double a, double b) { return std::sqrt(a * a + b * b); }
 
 }  // namespace
+
+double ciede2000_hue_weight(double cosine, double sine) {
+    const double radians = 1 / (180 / 3.14159265358979323846);
+    const double cos2 = 2 * cosine * cosine - 1, sin2 = 2 * sine * cosine;
+    const double cos3 = cosine * (4 * cosine * cosine - 3), sin3 = sine * (3 - 4 * sine * sine);
+    const double cos4 = 2 * cos2 * cos2 - 1, sin4 = 2 * sin2 * cos2;
+    const double at_30 = cosine * std::cos(30 * radians) + sine * std::sin(30 * radians);  // cos(h - 30)
+    const double at_6 = cos3 * std::cos(6 * radians) - sin3 * std::sin(6 * radians);      // cos(3h + 6)
+    const double at_63 = cos4 * std::cos(63 * radians) + sin4 * std::sin(63 * radians);   // cos(4h - 63)
+    return 1 - 0.17 * at_30 + 0.24 * cos2 + 0.32 * at_6 - 0.20 * at_63;
+}
 
 std::vector<Lab> lab_colours(const std::vector<Colour>& colours) {
     const std::vector<cmsCIELab> lab = to_lab().convert(colours);
@@ -174,12 +175,12 @@ bool ciede2000_below(const Lab& quick, const Lab& other, double limit) {
     if (lightness * lightness + 2 * (2.25 * a * a + b * b) < reach_squared) return true;
 
     const double mean_chroma = (chroma(quick.a, quick.b) + chroma(other.a, other.b)) / 2;
-    const double a_scale = 1.5 - 0.5 * chroma_weight(mean_chroma);
+    const double a_scale = 1.5 - 0.5 * ciede2000_chroma_weight(mean_chroma);
     const double a1 = a_scale * quick.a;
     const double a2 = a_scale * other.a;
     const double mean_chroma_prime = (chroma(a1, quick.b) + chroma(a2, other.b)) / 2;
     const double least_weight = 1 + 0.0054 * mean_chroma_prime;
-    const double rotation = chroma_weight(mean_chroma_prime);  // R_C / 2
+    const double rotation = ciede2000_chroma_weight(mean_chroma_prime);  // R_C / 2
     const double chroma_plane = (a1 - a2) * (a1 - a2) + b * b;
     return lightness * lightness + (1 + rotation) * chroma_plane / (least_weight * least_weight) < reach_squared;
 }
@@ -227,18 +228,6 @@ double diamond_hue(double diamond) {
     return hue < 0 ? hue + 360 : hue;
 }
 
-// T at the hue whose cosine and sine are given: its four cosines by the
-// angles' sums and multiples, without a call to cos.
-double hue_weight(double cosine, double sine) {
-    const double radians = 1 / degrees;
-    const double cos2 = 2 * cosine * cosine - 1, sin2 = 2 * sine * cosine;
-    const double cos3 = cosine * (4 * cosine * cosine - 3), sin3 = sine * (3 - 4 * sine * sine);
-    const double cos4 = 2 * cos2 * cos2 - 1, sin4 = 2 * sin2 * cos2;
-    const double at_30 = cosine * std::cos(30 * radians) + sine * std::sin(30 * radians);  // cos(h - 30)
-    const double at_6 = cos3 * std::cos(6 * radians) - sin3 * std::sin(6 * radians);      // cos(3h + 6)
-    const double at_63 = cos4 * std::cos(63 * radians) + sin4 * std::sin(63 * radians);   // cos(4h - 63)
-    return 1 - 0.17 * at_30 + 0.24 * cos2 + 0.32 * at_6 - 0.20 * at_63;
-}
 
 // sin(2 dtheta), dtheta = 30 exp(-((h - 275) / 25)^2) degrees; below 1e-6
 // more than 100 degrees from 275, where it is taken as 0 (the slack covers
@@ -263,7 +252,7 @@ HueSlots hue_slot_tables() {
     const double step_cosine = std::cos(step), step_sine = std::sin(step);
     double cosine = 1, sine = 0;
     for (std::size_t k = 0; k < samples; ++k) {
-        weight[k] = hue_weight(cosine, sine);
+        weight[k] = ciede2000_hue_weight(cosine, sine);
         turn[k] = hue_turn(static_cast<double>(k) / per_degree);
         const double next_cosine = cosine * step_cosine - sine * step_sine;
         sine = sine * step_cosine + cosine * step_sine;
@@ -303,7 +292,7 @@ HueSlots hue_slot_tables() {
 double ciede2000_floor(const Lab& first, const Lab& second) {
     static const HueSlots slots = hue_slot_tables();
     const double mean_chroma = (chroma(first.a, first.b) + chroma(second.a, second.b)) / 2;
-    const double stretch = 1.5 - 0.5 * chroma_weight(mean_chroma);
+    const double stretch = 1.5 - 0.5 * ciede2000_chroma_weight(mean_chroma);
     const double a1 = stretch * first.a;
     const double a2 = stretch * second.a;
     const double c1 = chroma(a1, first.b);
@@ -344,7 +333,7 @@ double ciede2000_floor(const Lab& first, const Lab& second) {
     }
     const double least_q = least_hue / (1 + 0.015 * mean_chroma_prime * most_t);
     const double most_q = most_hue / (1 + 0.015 * mean_chroma_prime * least_t);
-    const double rotation = 2 * chroma_weight(mean_chroma_prime);  // R_C
+    const double rotation = 2 * ciede2000_chroma_weight(mean_chroma_prime);  // R_C
     double squared = lightness_term * lightness_term + p * p;
     if (same_turn) {
         // q^2 - r p q over q in [least_q, most_q] is least nearest r p / 2.

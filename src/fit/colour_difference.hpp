@@ -1,6 +1,7 @@
 // CIEDE2000 colour differences between sRGB colours, through Little CMS.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,19 @@ std::vector<Lab> lab_colours(const std::vector<Colour>& colours);
 
 // lab_colours of one colour.
 Lab lab_colour(const Colour& colour);
+
+// sqrt(C^7 / (C^7 + 25^7)) at a mean chroma C: CIEDE2000's G is 0.5 (1 -
+// it) at the mean C*ab, its R_C twice it at the mean C'.
+inline double ciede2000_chroma_weight(double mean_chroma) {
+    const double square = mean_chroma * mean_chroma;
+    const double c7 = square * square * square * mean_chroma;
+    return std::sqrt(c7 / (c7 + 6103515625.0));
+}
+
+// CIEDE2000's T (S_H = 1 + 0.015 C' T) at the hue whose cosine and sine are
+// given: its four cosines by the angles' sums and multiples, without a call
+// to cos.
+double ciede2000_hue_weight(double cosine, double sine);
 
 // The CIEDE2000 difference (kL = kC = kH = 1) between two CIELAB colours.
 double lab_difference(const Lab& first, const Lab& second);

@@ -87,18 +87,6 @@ double most_turn(const HueArc& first, const HueArc& second) {
     return most_over_mean_hues(first, second, most_turn_within);
 }
 
-// T, the hue's share in S_H = 1 + 0.015 C' T, at the hue whose cosine and
-// sine are given: its four cosines by the angles' sums and multiples.
-double hue_weight_at(double cosine, double sine) {
-    const double radians = pi / 180;
-    const double cos2 = 2 * cosine * cosine - 1, sin2 = 2 * sine * cosine;
-    const double cos3 = cosine * (4 * cosine * cosine - 3), sin3 = sine * (3 - 4 * sine * sine);
-    const double cos4 = 2 * cos2 * cos2 - 1, sin4 = 2 * sin2 * cos2;
-    return 1 - 0.17 * (cosine * std::cos(30 * radians) + sine * std::sin(30 * radians)) + 0.24 * cos2 +
-           0.32 * (cos3 * std::cos(6 * radians) - sin3 * std::sin(6 * radians)) -
-           0.2 * (cos4 * std::cos(63 * radians) + sin4 * std::sin(63 * radians));
-}
-
 // T at its most over runs of whole degrees of hue: the run of 2^k degrees
 // from d at [k][d], over two turns so that a run may pass 360. A degree
 // counts its hues and half a degree either side, sampled every 1/16 of a
@@ -118,7 +106,7 @@ const HueRuns& hue_weights() {
         const double step_cosine = std::cos(step), step_sine = std::sin(step);
         double cosine = 1, sine = 0;
         for (double& sample : weight) {
-            sample = hue_weight_at(cosine, sine);
+            sample = ciede2000_hue_weight(cosine, sine);
             const double next_cosine = cosine * step_cosine - sine * step_sine;
             sine = sine * step_cosine + cosine * step_sine;
             cosine = next_cosine;
@@ -189,10 +177,8 @@ const std::array<HueArc, chroma_cells>& cell_arcs() {
     static const std::array<HueArc, chroma_cells> arcs = [] {
         std::array<HueArc, chroma_cells> made{};
         for (std::size_t cell = 0; cell < chroma_cells; ++cell) {
-            const std::size_t column = cell / 16, row = cell % 16;
-            if (column == 0 || column == 15 || row == 0 || row == 15) continue;
-            const double a_low = -128.0 + 16.0 * static_cast<double>(column), a_high = a_low + 16;
-            const double b_low = -128.0 + 16.0 * static_cast<double>(row), b_high = b_low + 16;
+            const auto [a_low, a_high, b_low, b_high] = cell_square(cell);
+            if (!std::isfinite(a_low + a_high + b_low + b_high)) continue;
             // Squares within a margin of the grey axis have every hue.
             if (a_low <= 1 && a_high >= -1 && b_low <= 1 && b_high >= -1) continue;
             made[cell] = arc_of({{a_low, b_low}, {a_low, b_high}, {a_high, b_low}, {a_high, b_high}});
@@ -202,35 +188,15 @@ const std::array<HueArc, chroma_cells>& cell_arcs() {
     return arcs;
 }
 
-// A cell's square in the a*b* plane, open outwards at the plane's edges.
-struct Square {
-    double a_low, a_high, b_low, b_high;
-};
-
-Square square_of(std::size_t cell) {
-    const double infinity = std::numeric_limits<double>::infinity();
-    const std::size_t column = cell / 16, row = cell % 16;
-    return {column == 0 ? -infinity : -128.0 + 16.0 * static_cast<double>(column),
-            column == 15 ? infinity : -112.0 + 16.0 * static_cast<double>(column),
-            row == 0 ? -infinity : -128.0 + 16.0 * static_cast<double>(row),
-            row == 15 ? infinity : -112.0 + 16.0 * static_cast<double>(row)};
-}
-
-double seventh_power(double x) {
-    const double square = x * x;
-    return square * square * square * x;
-}
-
-// 1 + G at a mean C*ab: the stretch of a*, from 1.5 at grey down towards 1.
+// 1 + G at a mean C*ab: the stretch of a*, from 1.5 at grey down towards 1
+// (its limit where a cell open outwards makes the mean infinite).
 double stretch_at(double mean_chroma) {
-    const double c7 = seventh_power(mean_chroma);
-    return std::isfinite(c7) ? 1.5 - 0.5 * std::sqrt(c7 / (c7 + 6103515625.0)) : 1;
+    return std::isfinite(mean_chroma) ? 1.5 - 0.5 * ciede2000_chroma_weight(mean_chroma) : 1;
 }
 
-// R_C at a mean C': 2 sqrt(C'^7 / (C'^7 + 25^7)), growing with C'.
+// R_C at a mean C', growing with C' up to 2.
 double rotation_at(double mean_chroma_prime) {
-    const double c7 = seventh_power(mean_chroma_prime);
-    return std::isfinite(c7) ? 2 * std::sqrt(c7 / (c7 + 6103515625.0)) : 2;
+    return std::isfinite(mean_chroma_prime) ? 2 * ciede2000_chroma_weight(mean_chroma_prime) : 2;
 }
 
 // What bounds CIEDE2000's chroma and hue terms between a colour and every
@@ -248,7 +214,7 @@ struct CellReach {
 };
 
 CellReach cell_reach(double wanted_chroma, const HueArc& wanted_arc, std::size_t cell, const HueArc& cell_arc) {
-    const Square square = square_of(cell);
+    const CellSquare square = cell_square(cell);
     const double a_near = std::clamp(0.0, square.a_low, square.a_high);
     const double b_near = std::clamp(0.0, square.b_low, square.b_high);
     const double least_chroma = std::sqrt(a_near * a_near + b_near * b_near);
@@ -390,7 +356,7 @@ void look_within(EntryPool& pool, const Lab& wanted, std::size_t count, const st
     for (std::size_t cell = 0; cell < chroma_cells; ++cell) {
         const std::size_t start = pool.cell_start[cell], end = pool.cell_start[cell + 1];
         if (start == end) continue;
-        const Square square = square_of(cell);
+        const CellSquare square = cell_square(cell);
         const double a_gap = std::max(0.0, std::max(square.a_low - wanted.a, wanted.a - square.a_high) - 2 * chroma_margin);
         const double b_gap = std::max(0.0, std::max(square.b_low - wanted.b, wanted.b - square.b_high) - 2 * chroma_margin);
         // Most cells are far: the search's loosest bound of a cell passes

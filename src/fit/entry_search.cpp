@@ -77,7 +77,6 @@ double bounded_difference(const Lab& first, double chroma_first, const Lab& seco
 
 }  // namespace
 
-
 double least_difference(const Lab& first, const Lab& second) {
     return bounded_difference(first, std::sqrt(first.a * first.a + first.b * first.b), second,
                               std::sqrt(second.a * second.a + second.b * second.b));
@@ -88,6 +87,15 @@ std::size_t chroma_cell(const Lab& colour) {
         return static_cast<std::size_t>(std::clamp(std::floor((value + 128) / 16), 0.0, 15.0));
     };
     return index(colour.a) * 16 + index(colour.b);
+}
+
+CellSquare cell_square(std::size_t cell) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::size_t column = cell / 16, row = cell % 16;
+    return {column == 0 ? -infinity : -128.0 + 16.0 * static_cast<double>(column),
+            column == 15 ? infinity : -112.0 + 16.0 * static_cast<double>(column),
+            row == 0 ? -infinity : -128.0 + 16.0 * static_cast<double>(row),
+            row == 15 ? infinity : -112.0 + 16.0 * static_cast<double>(row)};
 }
 
 namespace {
@@ -148,21 +156,12 @@ EntryPool reachable_pool() {
 
 namespace {
 
-double lightness_at(const EntryPool& pool, std::size_t place) {
-    return entry_lab_rows[pool.rows[place]].lightness / 256.0;
-}
-
-}  // namespace
-
-
-namespace {
-
 // No entry beyond a walk's next place in its cell is nearer than this: its
 // L* lies at least the table's distance less the margin away, and the bound
 // grows with that distance faster than S_L does. The small factor covers
 // S_L's change across the margin and the rounding of the costs.
 double side_bound(const EntryPool& pool, const NearestSearch& search, std::size_t place) {
-    const double lightness = lightness_at(pool, place);
+    const double lightness = table_lab(pool, place).lightness;
     const double target = search.wanted.lightness;
     const double distance = std::max(0.0, std::fabs(lightness - target) - lightness_margin);
     return distance / (lightness_weight((lightness + target) / 2) * 1.001) - 1e-9;
@@ -224,7 +223,7 @@ void open_cell(const EntryPool& pool, NearestSearch& search, std::size_t index) 
     std::size_t low = start, high = end;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (lightness_at(pool, middle) < search.wanted.lightness) {
+        if (table_lab(pool, middle).lightness < search.wanted.lightness) {
             low = middle + 1;
         } else {
             high = middle;
@@ -250,11 +249,7 @@ NearestSearch start_search(const EntryPool& pool, const Lab& wanted) {
     for (std::size_t cell = 0; cell < chroma_cells; ++cell) {
         const std::size_t start = pool.cell_start[cell], end = pool.cell_start[cell + 1];
         if (start == end) continue;
-        // The cell's square, open outwards at the plane's edges.
-        const double a_low = cell / 16 == 0 ? -infinity : -128.0 + 16.0 * static_cast<double>(cell / 16);
-        const double a_high = cell / 16 == 15 ? infinity : -112.0 + 16.0 * static_cast<double>(cell / 16);
-        const double b_low = cell % 16 == 0 ? -infinity : -128.0 + 16.0 * static_cast<double>(cell % 16);
-        const double b_high = cell % 16 == 15 ? infinity : -112.0 + 16.0 * static_cast<double>(cell % 16);
+        const auto [a_low, a_high, b_low, b_high] = cell_square(cell);
         const double da = std::max(0.0, std::max(a_low - wanted.a, wanted.a - a_high) - 2 * chroma_margin);
         const double db = std::max(0.0, std::max(b_low - wanted.b, wanted.b - b_high) - 2 * chroma_margin);
         const bool above = wanted_above && b_low > chroma_margin;

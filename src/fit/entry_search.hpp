@@ -22,6 +22,13 @@
 inline constexpr std::size_t chroma_cells = 256;
 std::size_t chroma_cell(const Lab& colour);
 
+// A cell's square in the a*b* plane, open outwards (infinite) at the
+// plane's edges.
+struct CellSquare {
+    double a_low, a_high, b_low, b_high;
+};
+CellSquare cell_square(std::size_t cell);
+
 // One reachable entry and its encoded colour's CIELAB, each value in 256ths:
 // a row of the committed table.
 struct EntryLabRow {
