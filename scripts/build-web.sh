@@ -33,8 +33,9 @@ for file in "$module" build-web/tonemill.wasm; do
 done
 
 if [ -f web/assemble.mjs ]; then
-    # The page bundles fflate, at the version web/package-lock.json pins.
-    if [ ! -f web/node_modules/fflate/umd/index.js ]; then
+    # The page bundles fflate, and esbuild bundles its modules, at the
+    # versions web/package-lock.json pins.
+    if [ ! -f web/node_modules/fflate/umd/index.js ] || [ ! -f web/node_modules/esbuild/package.json ]; then
         command -v npm >/dev/null 2>&1 || ./scripts/install-deps.sh nodejs npm
         (cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
     fi

@@ -1,9 +1,12 @@
 // Makes the one self-contained page: web/tonemill.html with its style sheet,
 // the worker's text (fflate from web/node_modules, the module, emscripten's
 // single-file output with the WebAssembly inlined, and tonemill-worker.js) and
-// the page's script written into it, so that it loads nothing at all.
+// the page's script written into it, so that it loads nothing at all. The
+// page's script is web/page/main.mjs and the modules it imports, one concern
+// each, bundled by esbuild into one script.
 //   node web/assemble.mjs build-web/tonemill-module.js build-web/tonemill.html
 import { readFileSync, writeFileSync } from 'node:fs';
+import { buildSync } from 'esbuild';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -69,7 +72,13 @@ const bundled = [join(here, 'node_modules/fflate/umd/index.js')];
 const workerText = [...bundled, modulePath, join(here, 'tonemill-worker.js')].map((path) => read(path)).join('\n;\n');
 page = replaceOnce(page, '<script id="tonemill-worker" type="text/plain"></script>',
     inlineScript(workerText).replace('<script>', '<script id="tonemill-worker" type="text/plain">'));
-page = replaceOnce(page, '<script src="tonemill.js"></script>', inlineScript(read(join(here, 'tonemill.js'))));
+// The modules in one scope, in the order they import each other, without a
+// runtime of the bundler's own.
+const pageScript = buildSync({
+    entryPoints: [join(here, 'page', 'main.mjs')], bundle: true, format: 'iife', write: false, charset: 'utf8',
+    target: 'es2022', legalComments: 'none', logLevel: 'silent',
+}).outputFiles[0].text;
+page = replaceOnce(page, '<script src="page/main.mjs" type="module"></script>', inlineScript(pageScript));
 
 // Whatever names another file would make the browser fetch it.
 const fetched = page.match(/<(?:script|link|img|iframe)\b[^>]*\b(?:src|href)="(?!data:)[^"]*"/gi);

@@ -1,0 +1,55 @@
+// The page's few shared elements and the helpers that make and fill elements.
+
+export const statusLine = document.getElementById('status');
+export const openInput = document.getElementById('open-files');
+const announcer = document.getElementById('announce');
+
+// element('p', {class: 'x', text: 'y', onclick: f}, child...) makes one element.
+export function element(tag, attributes = {}, ...children) {
+    const node = document.createElement(tag);
+    for (const [name, value] of Object.entries(attributes)) {
+        if (name === 'text') node.textContent = value;
+        else if (name.startsWith('on')) node.addEventListener(name.slice(2), value);
+        else if (value === true) node.setAttribute(name, '');
+        else if (value !== false && value != null) node.setAttribute(name, value);
+    }
+    node.append(...children.filter((child) => child != null));
+    return node;
+}
+
+export function setText(node, text) {
+    if (node.textContent !== text) node.textContent = text;
+}
+
+export function announce(text) {
+    // A change of text is what a screen reader reads out; the same text
+    // twice would say nothing the second time.
+    announcer.textContent = announcer.textContent === text ? `${text}\u00a0` : text;
+}
+
+export function colourChip(colour) {
+    return element('span', { class: 'chip', style: `background: rgb(${colour.map(clampComponent).join(',')})`, 'aria-hidden': 'true' });
+}
+
+// A box that scrolls on a narrow screen; one with nothing in it to focus
+// takes the focus itself (label given), so that the keyboard can scroll it.
+export function scroller(box, label) {
+    if (label) {
+        box.tabIndex = 0;
+        box.setAttribute('role', 'region');
+        box.setAttribute('aria-label', label);
+    }
+    return box;
+}
+
+export function clampComponent(c) {
+    return Math.min(255, Math.max(0, c));
+}
+
+// A fold whose content is made the first time it is opened: a long table
+// that may never be looked at costs nothing until it is.
+export function foldBuiltWhenOpened(title, build) {
+    const fold = element('details', { class: 'table-fold' }, element('summary', { text: title }));
+    fold.addEventListener('toggle', () => { if (fold.open && fold.childElementCount === 1) fold.append(build()); });
+    return fold;
+}
