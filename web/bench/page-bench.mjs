@@ -6,6 +6,9 @@
 //    256-colour palette, and dragging the colour picker over harbour.pal;
 //  - from a picker input to the swatch sheet and the table painted on
 //    harbour.pal, median of the runs;
+//  - typing into the red field on harbour.pal, key by key as the keyboard
+//    sends them: the longest main-thread task, and from each key's event to
+//    the frame that shows its colour in the swatch and the table, median;
 //  - harbour.pal from dropping it to its table and sheet painted, beside the
 //    native preview on the same file, a run of each in turn so that a busy
 //    spell of the machine slows both alike;
@@ -187,7 +190,7 @@ try {
     await page.evaluate(async () => { window.drop(window.benchFiles); await window.settledSections(1); await window.painted(); });
     const fitLongest = await longestTask(page, 'fit', async () => {
         const section = document.querySelector('#files > section');
-        const fit = [...section.querySelectorAll('button')].find((b) => b.textContent === 'Fit');
+        const fit = [...section.querySelectorAll('button')].find((b) => /^Fit( to the hardware)?$/.test(b.textContent));
         fit.click();
         for (;;) {
             const done = section.querySelector('.fit-result h3');
@@ -245,6 +248,41 @@ try {
     }, runs);
     console.log(`Picker input to the sheet and table painted on harbour.pal, median of ${runs}: ` +
         `${median(latencies).toFixed(1)} ms (slowest ${Math.max(...latencies).toFixed(1)} ms)`);
+
+    // Typing, with the keyboard's own events: each key's time is the event's
+    // own, taken when the page sees it; its latency ends at the frame painted
+    // once row 8 of the table shows the colour the key made.
+    await page.evaluate(() => {
+        window.keyTimes = [];
+        document.addEventListener('keydown', (event) => window.keyTimes.push(event.timeStamp), true);
+    });
+    const red = page.locator('#files > section').first().getByLabel('red', { exact: true });
+    const keyLatencies = [];
+    const typeLongest = [];
+    for (let i = 0; i < runs; i++) {
+        const value = String(100 + ((i * 37) % 156));
+        await red.focus();
+        await red.press('Control+a');
+        await page.evaluate(() => { window.longTasks.length = 0; window.keyTimes.length = 0; });
+        for (let k = 0; k < value.length; k++) {
+            await page.keyboard.press(value[k]);
+            keyLatencies.push(await page.evaluate(async (typed) => {
+                const section = document.querySelector('#files > section');
+                const cell = () => section.querySelector('tbody tr:nth-child(9) td:nth-child(2)');
+                while (!cell() || cell().textContent.trim().split(' ')[0] !== typed) {
+                    await new Promise((later) => setTimeout(later, 0));
+                }
+                await new Promise((frame) => requestAnimationFrame(frame));
+                return performance.now() - window.keyTimes[window.keyTimes.length - 1];
+            }, value.slice(0, k + 1)));
+        }
+        await red.press('Enter');
+        await page.waitForTimeout(50);
+        typeLongest.push(...await page.evaluate(() => window.longTasks.slice()));
+    }
+    console.log(`Typing into red on harbour.pal, ${keyLatencies.length} keys: longest main-thread task ` +
+        `${say(typeLongest.length ? Math.max(...typeLongest) : 0)}; key to the frame showing its colour, median ` +
+        `${median(keyLatencies).toFixed(1)} ms (slowest ${Math.max(...keyLatencies).toFixed(1)} ms)`);
     await page.evaluate(() => window.benchCloseAll());
 
     // harbour.pal opened, beside the native preview.

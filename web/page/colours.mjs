@@ -78,6 +78,7 @@ export async function outputsNow(state) {
 
 export function changeColours(state, colours) {
     state.colours = colours;
+    state.changed = true;
     state.saved = false;
     if (state.fitted) markFitStale(state, 'the palette has changed since');
     requestColours(state);
@@ -91,7 +92,7 @@ export function pushHistory(state) {
 export function undo(state) {
     if (state.history.length === 0) return;
     const colours = state.history.pop();
-    state.gesture = false;
+    state.gesture = null;
     changeColours(state, colours);
     if (state.editing !== null) fillEditor(state, null);
     // The button just pressed leaves the tab order when nothing is left to

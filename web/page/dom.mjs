@@ -42,6 +42,23 @@ export function scroller(box, label) {
     return box;
 }
 
+// A box that may scroll sideways, in a frame that shades the edge past which
+// more of it lies: on a phone, whose scroll bars stay hidden until touched,
+// the shade is what shows that it scrolls.
+export function withScrollCue(box) {
+    const frame = element('div', { class: 'scroll-cue' }, box);
+    const mark = () => {
+        const more = box.scrollWidth - box.clientWidth;
+        frame.toggleAttribute('data-more-before', more > 1 && box.scrollLeft > 1);
+        frame.toggleAttribute('data-more-after', more > 1 && box.scrollLeft < more - 1);
+    };
+    box.addEventListener('scroll', mark, { passive: true });
+    const watch = new ResizeObserver(mark);
+    watch.observe(box);
+    if (box.firstElementChild) watch.observe(box.firstElementChild);
+    return frame;
+}
+
 export function clampComponent(c) {
     return Math.min(255, Math.max(0, c));
 }

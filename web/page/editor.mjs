@@ -1,6 +1,7 @@
 // The editor of one colour: a picker, a hex field and a field for each of
 // red, green and blue.
 import { changeColours, pushHistory } from './colours.mjs';
+import { updateOverview } from './overview.mjs';
 import { clampComponent, colourChip, element, setText } from './dom.mjs';
 
 // The colour picker's and hex field's #rrggbb; a colour read outside 0..255
@@ -24,93 +25,156 @@ function colourOfHex(text) {
     return [0, 2, 4].map((at) => parseInt(match[1].slice(at, at + 2), 16));
 }
 
+// An edit of one field, or one drag of the picker, is one gesture, from its
+// first change to leaving the field: while it goes on, a valid value shows
+// live and an invalid one shows the colour from before the gesture; it ends
+// with the last valid value, or with the colour from before when the field is
+// left invalid or Escape takes it back. Undo takes back a gesture as one step.
+function beginGesture(state) {
+    if (state.gesture) return;
+    state.gesture = { before: state.colours[state.editing].slice(), pushed: false, saved: state.saved };
+}
+
+// Shows colour as the one being edited. The gesture has its undo step while,
+// and only while, the colour differs from the one before it: the palette's
+// undo and downloads are then the same whether the gesture goes on or ends.
+function showColour(state, colour) {
+    const index = state.editing;
+    const gesture = state.gesture;
+    if (state.colours[index].every((c, i) => c === colour[i])) return;
+    const colours = state.colours.map((c) => c.slice());
+    colours[index] = colour;
+    if (colour.every((c, i) => c === gesture.before[i]) && gesture.pushed) {
+        state.history.pop();
+        gesture.pushed = false;
+        changeColours(state, colours);
+        state.saved = gesture.saved;
+        updateOverview();
+    } else {
+        if (!gesture.pushed) {
+            pushHistory(state);
+            gesture.pushed = true;
+        }
+        changeColours(state, colours);
+    }
+    state.undoButton.disabled = state.history.length === 0;
+}
+
+// Ends the gesture, with its last valid colour or, taken back, the one before.
+function endGesture(state, takeBack) {
+    if (!state.gesture) return;
+    if (takeBack) showColour(state, state.gesture.before);
+    state.gesture = null;
+}
+
 export function openEditor(state, index) {
+    if (state.editing !== null) endGesture(state, false);
     if (state.editing !== null && state.cellMarks[state.editing]) state.cellMarks[state.editing].removeAttribute('aria-current');
     state.editing = index;
-    state.gesture = false;
+    state.gesture = null;
     state.cellMarks[index].setAttribute('aria-current', 'true');
     const id = `${state.id}-edit`;
-    const note = element('p', { id: `${id}-note`, class: 'field-note', 'aria-live': 'polite' });
+    const note = element('p', { id: `${id}-note`, class: 'field-note editor-note', 'aria-live': 'polite' });
     const field = (label, name) => element('input', { type: 'text', inputmode: 'numeric', autocomplete: 'off',
         spellcheck: 'false', 'aria-label': label, 'data-name': name, size: '4', 'aria-describedby': note.id });
     const picker = element('input', { type: 'color', 'aria-label': 'colour' });
-    const hex = element('input', { type: 'text', autocomplete: 'off', spellcheck: 'false', 'aria-label': 'hex',
+    const hex = element('input', { type: 'text', class: 'hex', autocomplete: 'off', spellcheck: 'false', 'aria-label': 'hex',
         size: '8', 'aria-describedby': note.id });
     const red = field('red'), green = field('green'), blue = field('blue');
     const info = element('p', { class: 'editor-info', 'aria-live': 'polite' });
     const range = element('p', { class: 'out-of-range' });
     state.editorFields = { picker, hex, red, green, blue, note, info, range };
+    const components = [red, green, blue];
 
-    const change = (colour) => {
-        // One undo step per gesture: typing 255 or dragging the picker is one change.
-        if (!state.gesture) pushHistory(state);
-        state.gesture = true;
-        const colours = state.colours.map((c) => c.slice());
-        colours[index] = colour;
-        changeColours(state, colours);
-        state.undoButton.disabled = false;
-        fillEditor(state, document.activeElement);
-    };
-    const invalid = (input, text) => {
-        input.setAttribute('aria-invalid', 'true');
-        note.textContent = text;
-    };
-    const valid = (input) => {
-        input.removeAttribute('aria-invalid');
-        if (![hex, red, green, blue].some((other) => other.getAttribute('aria-invalid'))) note.textContent = '';
-    };
-    const fromFields = (input) => {
+    // The field's value as the colour it asks for, or null when it is not one.
+    const asked = (input) => {
+        if (input === hex) return colourOfHex(hex.value);
         const value = componentOf(input.value);
-        if (value === null) { invalid(input, `${input.getAttribute('aria-label')}: a whole number from 0 to 255`); return; }
-        valid(input);
-        const colour = state.colours[index].map(clampComponent);
-        colour[[red, green, blue].indexOf(input)] = value;
-        change(colour);
+        if (value === null) return null;
+        const colour = state.gesture.before.map(clampComponent);
+        colour[components.indexOf(input)] = value;
+        return colour;
     };
-    const fromHex = () => {
-        const colour = colourOfHex(hex.value);
-        if (colour === null) { invalid(hex, 'hex: # and six digits 0-9 or A-F, such as #FF8800'); return; }
-        valid(hex);
-        change(colour);
+    const rule = (input) => (input === hex ? '# and six digits 0-9 or A-F, such as #FF8800' : 'a whole number from 0 to 255');
+    const typed = (input) => {
+        beginGesture(state);
+        const colour = asked(input);
+        if (colour === null) {
+            input.setAttribute('aria-invalid', 'true');
+            note.textContent = `${input.getAttribute('aria-label')}: ${rule(input)}`;
+            showColour(state, state.gesture.before);
+        } else {
+            input.removeAttribute('aria-invalid');
+            note.textContent = '';
+            showColour(state, colour);
+        }
+        fillEditor(state, input);
     };
-    // Leaving a field, or Escape, puts back the value in force.
-    const restore = (input) => {
-        valid(input);
+    // Leaving the field, or Enter, ends the gesture; an invalid value is
+    // refused, and the note says what was kept.
+    const finish = (input) => {
+        if (!state.gesture) return;
+        const before = state.gesture.before;
+        const refused = asked(input) === null ? input.value : null;
+        endGesture(state, refused !== null);
+        if (refused !== null) {
+            const kept = input === hex ? hexOf(before).toUpperCase() : String(before[components.indexOf(input)]);
+            note.textContent = `${input.getAttribute('aria-label')}: "${refused}" refused, ${kept} kept`;
+        }
         fillEditor(state, null);
-        state.gesture = false;
+    };
+    const closeEditor = () => {
+        endGesture(state, false);
+        state.cellMarks[index].removeAttribute('aria-current');
+        state.editing = null;
+        state.editor.replaceChildren();
+        state.cellMarks[index].focus();
     };
     for (const input of [hex, red, green, blue]) {
-        input.addEventListener('input', () => (input === hex ? fromHex() : fromFields(input)));
-        input.addEventListener('change', () => { state.gesture = false; });
-        input.addEventListener('blur', () => restore(input));
+        input.addEventListener('input', () => typed(input));
+        input.addEventListener('blur', () => finish(input));
         // Selected on focus, by keyboard or pointer: the click that gave the
         // focus would otherwise put the caret in the text and keep it.
         let focusedNow = false;
         input.addEventListener('focus', () => { input.select(); focusedNow = true; });
         input.addEventListener('mouseup', (event) => { if (focusedNow) event.preventDefault(); focusedNow = false; });
-        input.addEventListener('keydown', () => { focusedNow = false; });
         input.addEventListener('keydown', (event) => {
-            if (event.key === 'Escape' && input.getAttribute('aria-invalid')) {
+            focusedNow = false;
+            if (event.key === 'Enter') {
+                finish(input);
+                input.select();
+            } else if (event.key === 'Escape' && state.gesture) {
+                // The first Escape takes back the gesture; the next one,
+                // with nothing to take back, closes the editor.
                 event.preventDefault();
-                restore(input);
+                event.stopPropagation();
+                endGesture(state, true);
+                note.textContent = '';
+                fillEditor(state, null);
                 input.select();
             }
         });
     }
-    picker.addEventListener('input', () => change(colourOfHex(picker.value)));
-    picker.addEventListener('change', () => { state.gesture = false; });
+    picker.addEventListener('input', () => {
+        beginGesture(state);
+        note.textContent = '';
+        showColour(state, colourOfHex(picker.value));
+        fillEditor(state, picker);
+    });
+    picker.addEventListener('change', () => endGesture(state, false));
     const labelled = (text, input) => element('label', {}, element('span', { text }), input);
-    const close = element('button', { type: 'button', text: 'Done', onclick: () => {
-        state.cellMarks[index].removeAttribute('aria-current');
-        state.editing = null;
-        state.editor.replaceChildren();
-        state.cellMarks[index].focus();
-    } });
-    state.editor.replaceChildren(element('fieldset', { class: 'editor' },
+    const close = element('button', { type: 'button', text: 'Done', onclick: closeEditor });
+    const editor = element('fieldset', { class: 'editor' },
         element('legend', { text: `Edit colour ${index}` }),
         element('div', { class: 'editor-fields' },
             labelled('colour', picker), labelled('hex', hex), labelled('red', red), labelled('green', green), labelled('blue', blue)),
-        note, range, info, close));
+        note, range, info, close);
+    editor.addEventListener('keydown', (event) => {
+        if (event.key !== 'Escape' || event.defaultPrevented) return;
+        event.preventDefault();
+        closeEditor();
+    });
+    state.editor.replaceChildren(editor);
     fillEditor(state, null);
     updateEditorInfo(state);
     red.focus();

@@ -2,7 +2,7 @@
 // Apply and Discard.
 import { Cancelled, tonemill } from './bridge.mjs';
 import { changeColours, pushHistory, undo } from './colours.mjs';
-import { colourChip, element, foldBuiltWhenOpened, scroller } from './dom.mjs';
+import { colourChip, element, foldBuiltWhenOpened, scroller, withScrollCue } from './dom.mjs';
 import { downloadButton } from './downloads.mjs';
 import { fillEditor } from './editor.mjs';
 import { cellSize, drawPixels, sheetFrame } from './sheet.mjs';
@@ -10,7 +10,7 @@ import { foldAfterRows } from './table.mjs';
 
 export function buildTools(state) {
     state.undoButton = element('button', { type: 'button', text: 'Undo', disabled: true, onclick: () => undo(state) });
-    state.fitButton = element('button', { type: 'button', text: 'Fit', onclick: () => runFit(state) });
+    state.fitButton = element('button', { type: 'button', text: 'Fit to the hardware', onclick: () => runFit(state) });
     const count = state.preview.rows.length;
     const note = element('span', { id: `${state.id}-keep-note`, class: 'field-note', 'aria-live': 'polite' });
     state.keepField = element('input', { type: 'text', id: `${state.id}-keep`, autocomplete: 'off', spellcheck: 'false',
@@ -124,7 +124,7 @@ function fitView(state) {
     };
     state.fitApply = element('button', { type: 'button', text: 'Apply', onclick: () => {
         pushHistory(state);
-        state.gesture = false;
+        state.gesture = null;
         changeColours(state, fit.rows.map((row) => row.fitted.slice()));
         state.fitted = null;
         state.parts.fit.replaceChildren();
@@ -134,7 +134,7 @@ function fitView(state) {
     } });
     state.fitStale = element('p', { class: 'stale', role: 'status', hidden: true });
     const titles = ['index', 'colour', 'fitted', 'entry', 'dE00 before', 'dE00 after'];
-    const table = () => scroller(element('div', { class: 'table-wrap' }, element('table', { class: 'fit-table' },
+    const table = () => withScrollCue(scroller(element('div', { class: 'table-wrap' }, element('table', { class: 'fit-table' },
         element('caption', { text: `The fit of ${state.name}, colour by colour` }),
         element('thead', {}, element('tr', {}, ...titles.map((title) => element('th', { scope: 'col', text: title })))),
         element('tbody', {}, ...fit.rows.map((row) => element('tr', { class: row.changed ? 'changed' : null },
@@ -143,7 +143,7 @@ function fitView(state) {
             element('td', {}, colourChip(row.fitted), row.fitted.join(' ')),
             element('td', { class: 'entry', text: row.entry }),
             element('td', { text: row.before }),
-            element('td', { text: row.after })))))), `the fit of ${state.name}`);
+            element('td', { text: row.after })))))), `the fit of ${state.name}`));
     return [heading, state.fitStale,
         element('div', { class: 'side-by-side' }, figure('before', state.preview.sheet), figure('after', sheet)),
         element('p', { class: 'legend', text: 'In both, the top half of each cell is the palette\'s colour and the bottom half the console\'s.' }),

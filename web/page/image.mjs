@@ -34,8 +34,8 @@ export function buildImage(state) {
     const pair = element('div', { class: 'images' }, ...figures, compare);
     let zoom = 'fit';
     const zoomButtons = ['fit', 1, 2, 4, 8].map((level) => element('button', { type: 'button', class: 'zoom',
-        'aria-pressed': String(level === zoom), text: level === 'fit' ? 'Fit' : `${level}×`,
-        'aria-label': level === 'fit' ? 'Zoom to fit' : `Zoom ${level}×`,
+        'aria-pressed': String(level === zoom), text: level === 'fit' ? 'Whole image' : `${level}×`,
+        'aria-label': level === 'fit' ? 'Zoom to the whole image' : `Zoom ${level}×`,
         onclick: (event) => {
             zoom = level;
             for (const button of zoomButtons) button.setAttribute('aria-pressed', String(button === event.currentTarget));

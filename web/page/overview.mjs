@@ -8,7 +8,12 @@ const overviewList = document.getElementById('overview-list');
 // The summary line or message of a file without the file's name before it.
 export function withoutName(state) {
     const text = state.overviewText;
-    return text.startsWith(`${state.name}: `) ? text.slice(state.name.length + 2) : text;
+    // After an edit the module reads the palette by the name of the JASC-PAL
+    // it was made into; the file is still the one opened.
+    for (const name of [state.name, state.workName]) {
+        if (name && text.startsWith(`${name}: `)) return text.slice(name.length + 2);
+    }
+    return text;
 }
 
 // The overview: each open file with its state, a link to its section.

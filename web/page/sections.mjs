@@ -44,8 +44,14 @@ export async function openFiles(fileList) {
     const shown = opened.filter((state) => state.section.isConnected);
     if (shown.length === 0) return;
     const faulty = shown.filter((state) => state.section.dataset.state === 'error').length;
-    const said = shown.length === 1 ? `${shown[0].name} opened: ${withoutName(shown[0])}` :
-        `${shown.length.toLocaleString('en')} files opened` + (faulty ? `, ${faulty} with a problem` : '');
+    const cancelled = shown.filter((state) => state.cancelled).length;
+    let said;
+    if (shown.length === 1) said = cancelled ? shown[0].overviewText : `${shown[0].name} opened: ${withoutName(shown[0])}`;
+    else {
+        said = `${(shown.length - cancelled).toLocaleString('en')} files opened` +
+            (faulty > cancelled ? `, ${faulty - cancelled} with a problem` : '') +
+            (cancelled ? `, ${cancelled.toLocaleString('en')} cancelled` : '');
+    }
     statusLine.textContent = said;
     announce(said);
 }
@@ -73,7 +79,8 @@ async function openOne(state, file, mostInputBytes) {
         });
     } catch (failure) {
         if (!state.section.isConnected) return;
-        showFailure(state, failure instanceof Cancelled ? 'Cancelled before it was opened.' :
+        state.cancelled = failure instanceof Cancelled;
+        showFailure(state, state.cancelled ? `Cancelled: ${state.name} was not opened.` :
             `The page could not work on this file: ${failure.message || failure}`);
     }
 }
@@ -226,6 +233,11 @@ export function update(state) {
     const p = state.parts;
     state.section.dataset.state = answer.message ? 'error' : 'done';
     state.overviewText = answer.message || preview.summary;
+    // After an edit, once its full answer is in, the status line says what
+    // the file holds now.
+    if (state.changed && !answer.quick && state.section.isConnected) {
+        statusLine.textContent = `${state.name} ${state.history.length ? 'edited' : 'as opened'}: ${withoutName(state)}`;
+    }
 
     // One message for the file, in people's words; what the programs print
     // stays below it, folded, word for word.
@@ -253,7 +265,7 @@ export function update(state) {
                 ...preview.merges.map((line) => element('li', { text: line })))] : []),
             // What to do about a merge, where the page can do it.
             ...(preview.merges.length && state.colours ?
-                [element('p', { class: 'hint', text: 'Merged colours look the same on the console: Fit gives each its own entry.' })] : []),
+                [element('p', { class: 'hint', text: 'Merged colours look the same on the console: Fit to the hardware gives each its own entry.' })] : []),
             ...(preview.rows.length && preview.kind !== 'array' ? [element('p', { class: 'legend',
                 text: 'dE00 is how far the console\'s colour is from yours: below 1 it is hard to see, above 5 plain to see.' })] : []));
     }

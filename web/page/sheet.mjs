@@ -1,5 +1,5 @@
 // The swatch sheet: the preview's pixels with a cell laid over each colour.
-import { element, scroller } from './dom.mjs';
+import { element, scroller, withScrollCue } from './dom.mjs';
 import { openEditor } from './editor.mjs';
 
 // tonemill-preview's default --cell, so that the sheet drawn is the pixels of
@@ -70,6 +70,6 @@ export function buildSheet(state) {
         'Each cell: the colour the console shows for that entry.';
     state.editor = element('div', { class: 'editor-place' });
     state.parts.view.append(element('figure', { class: 'sheet-figure' },
-        scroller(element('div', { class: 'sheet-scroll' }, frame), editable ? null : `swatch sheet of ${state.name}`),
+        withScrollCue(scroller(element('div', { class: 'sheet-scroll' }, frame), editable ? null : `swatch sheet of ${state.name}`)),
         element('figcaption', { class: 'legend', text: legend })), state.editor);
 }

@@ -1,5 +1,5 @@
 // The preview's table of colours, or of an array file's entries.
-import { colourChip, element, scroller } from './dom.mjs';
+import { colourChip, element, scroller, withScrollCue } from './dom.mjs';
 import { setKept } from './fit.mjs';
 
 // More rows than this fold the table, so that the page stays short.
@@ -27,7 +27,7 @@ export function updateTable(state) {
         const body = element('tbody', {}, ...state.tableRows);
         if (editable) body.addEventListener('keydown', (event) => roveKeepBoxes(state, event));
         const table = element('table', {}, element('caption', { text: `Colours of ${state.name}` }), element('thead', {}, head), body);
-        const wrap = scroller(element('div', { class: 'table-wrap' }, table), editable ? null : `table of ${state.name}`);
+        const wrap = withScrollCue(scroller(element('div', { class: 'table-wrap' }, table), editable ? null : `table of ${state.name}`));
         if (rows.length > foldAfterRows) {
             state.parts.table.replaceChildren(element('details', { class: 'table-fold' },
                 element('summary', { text: `Table of all ${rows.length} ${editable ? 'colours' : 'entries'}` }), wrap));

@@ -29,7 +29,7 @@ async function openSix(page) {
     for (const name of ['dusk.pal', 'harbour.pal', 'harbour.yuv', 'sprite.png', 'primer.pal', 'empty.pal']) await settled(page, name);
     const dusk = await settled(page, 'dusk.pal');
     await cell(dusk, 8).click();
-    await dusk.getByRole('button', { name: 'Fit', exact: true }).click();
+    await dusk.getByRole('button', { name: 'Fit to the hardware', exact: true }).click();
     await expect(dusk.getByRole('button', { name: 'Discard' })).toBeVisible();
     // An out-of-range field too, with its message.
     await dusk.getByLabel('red', { exact: true }).fill('300');

@@ -74,7 +74,7 @@ test('Fit with a kept colour, then Download dusk.fitted.pal, Apply and Undo', as
     await openPage(page, pageURL);
     await chooseFiles(page, [join(repo, 'examples/dusk.pal')]);
     const region = await settled(page, 'dusk.pal');
-    const fit = region.getByRole('button', { name: 'Fit', exact: true });
+    const fit = region.getByRole('button', { name: 'Fit to the hardware', exact: true });
 
     await region.getByRole('checkbox', { name: 'Keep colour 8', exact: true }).check();
     await fit.click();

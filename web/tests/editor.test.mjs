@@ -17,39 +17,100 @@ function palette(colours) {
 // The colour column of a table row, "255 240 200".
 const colourOf = (region, index) => region.locator('tbody tr').nth(index).locator('td').nth(1);
 
-test('a field takes only a whole number from 0 to 255; anything else is marked, changes nothing, and is put back', async ({ page, pageURL }) => {
+// Types text one key at a time, as an artist does.
+async function typeKeys(input, text) {
+    await input.press('Control+a');
+    await input.press('Delete');
+    for (const key of text) await input.press(key);
+}
+
+test('an edit of a field is one gesture: a half-typed or invalid value is never kept, however the field is left', async ({ page, pageURL }) => {
     await openPage(page, pageURL);
     await chooseFiles(page, [dusk]);
     const region = await settled(page, 'dusk.pal');
     await cell(region, 8).click();
     const red = region.getByLabel('red', { exact: true });
+    const note = region.locator('.editor .field-note');
+    const undoButton = region.getByRole('button', { name: 'Undo', exact: true });
     await expect(colourOf(region, 8)).toHaveText('255 240 200');
 
-    for (const typed of ['256', '1e3', '12.5', '', 'red', '-1', '0x10']) {
-        await test.step(`"${typed}"`, async () => {
-            await red.fill(typed);
+    // How the field is left: every way ends the gesture with the colour from
+    // before it, and says what was refused and kept (Escape takes it back
+    // without a word).
+    const leave = {
+        Tab: () => red.press('Tab'),
+        Enter: () => red.press('Enter'),
+        click: () => region.locator('.summary-line').first().click(),
+        Escape: () => red.press('Escape'),
+    };
+    for (const [typed, how] of [['256', 'Tab'], ['12.5', 'Enter'], ['1e3', 'click'], ['300', 'Escape'], ['-1', 'Tab']]) {
+        await test.step(`"${typed}" left by ${how}`, async () => {
+            await red.focus();
+            await typeKeys(red, typed);
             await expect(red).toHaveAttribute('aria-invalid', 'true');
-            await expect(region.locator('.editor .field-note')).toHaveText('red: a whole number from 0 to 255');
+            await expect(note).toHaveText('red: a whole number from 0 to 255');
             await expect(red).toHaveAccessibleDescription('red: a whole number from 0 to 255');
-            await page.waitForTimeout(100);
+            // While the field is invalid, the colour shown is the one from before.
             await expect(colourOf(region, 8)).toHaveText('255 240 200');
-            await expect(region.getByRole('button', { name: 'Undo', exact: true })).toBeDisabled();
+            await leave[how]();
+            await expect(red).toHaveValue('255');
+            await expect(red).not.toHaveAttribute('aria-invalid');
+            await expect(note).toHaveText(how === 'Escape' ? '' : `red: "${typed}" refused, 255 kept`);
+            await expect(colourOf(region, 8)).toHaveText('255 240 200');
+            await expect(undoButton).toBeDisabled();
         });
     }
-    // Escape puts back the value in force, and so does leaving the field.
-    await red.press('Escape');
-    await expect(red).toHaveValue('255');
-    await expect(red).not.toHaveAttribute('aria-invalid');
-    await red.fill('300');
-    await red.press('Tab');
-    await expect(red).toHaveValue('255');
-    await expect(region.locator('.editor .field-note')).toBeHidden();
+    // Nothing was edited: the palette is offered only as its outputs.
+    await expect(region.getByRole('button', { name: 'Download dusk.pal', exact: true })).toHaveCount(0);
 
-    // A good number is taken at once, and is what the download holds.
-    await red.fill('12');
+    // A valid value shows live as it is typed and is kept; Undo takes back
+    // the whole gesture as one step.
+    await red.focus();
+    await red.press('Control+a');
+    await red.press('1');
+    await expect(colourOf(region, 8)).toHaveText('1 240 200');
+    await red.press('2');
     await expect(colourOf(region, 8)).toHaveText('12 240 200');
-    const saved = (await download(region, 'dusk.pal')).toString('latin1').split('\r\n');
-    expect(saved[3 + 8]).toBe('12 240 200');
+    await red.press('Tab');
+    await expect(note).toHaveText('');
+    expect((await download(region, 'dusk.pal')).toString('latin1').split('\r\n')[3 + 8]).toBe('12 240 200');
+    await undoButton.click();
+    await expect(colourOf(region, 8)).toHaveText('255 240 200');
+    await expect(undoButton).toBeDisabled();
+
+    // Escape takes back a valid gesture too; a second Escape closes the editor.
+    await red.focus();
+    await typeKeys(red, '40');
+    await expect(colourOf(region, 8)).toHaveText('40 240 200');
+    await red.press('Escape');
+    await expect(colourOf(region, 8)).toHaveText('255 240 200');
+    await expect(red).toHaveValue('255');
+    await expect(undoButton).toBeDisabled();
+    await red.press('Escape');
+    await expect(region.locator('.editor')).toHaveCount(0);
+    await expect(cell(region, 8)).toBeFocused();
+});
+
+test('nothing moves under the pointer as an invalid field is left: the first click on a download takes', async ({ page, pageURL }) => {
+    await openPage(page, pageURL);
+    await chooseFiles(page, [dusk]);
+    const region = await settled(page, 'dusk.pal');
+    await cell(region, 1).click();
+    const green = region.getByLabel('green', { exact: true });
+    await green.focus();
+    await typeKeys(green, '30');
+    await green.press('Enter');
+    await typeKeys(green, '999');
+    await expect(green).toHaveAttribute('aria-invalid', 'true');
+    const button = region.getByRole('button', { name: 'Download dusk.pal', exact: true });
+    const box = await button.boundingBox();
+    const [saved] = await Promise.all([
+        page.waitForEvent('download', { timeout: 5000 }),
+        page.mouse.click(box.x + box.width / 2, box.y + box.height / 2),
+    ]);
+    expect(saved.suggestedFilename()).toBe('dusk.pal');
+    expect(readFileSync(await saved.path(), 'latin1').split('\r\n')[3 + 1]).toBe('29 30 56');
+    expect(await button.boundingBox()).toEqual(box);
 });
 
 test('the hex field, the entry, encoded colour and dE00 shown live, and the text selected on focus', async ({ page, pageURL }) => {
@@ -72,6 +133,7 @@ test('the hex field, the entry, encoded colour and dE00 shown live, and the text
     await shows(colours, 8);
 
     await hex.fill('#102030');
+    await hex.press('Enter');
     await expect(colourOf(region, 8)).toHaveText('16 32 48');
     colours[8] = [16, 32, 48];
     await shows(colours, 8);

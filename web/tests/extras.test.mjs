@@ -6,6 +6,7 @@ import { readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import zlib from 'node:zlib';
 import { cell, chooseFiles, expect, native, openPage, repo, section, settled, test } from './fixtures.mjs';
+import { slowPng } from './png-bytes.mjs';
 
 const dusk = join(repo, 'examples/dusk.pal');
 const sprite = join(repo, 'tests/preview/fixtures/sprite.png');
@@ -107,7 +108,7 @@ test('at 320 px every control is at least 24 by 24 px', async ({ page, pageURL }
     const region = await settled(page, 'dusk.pal');
     await settled(page, 'sprite.png');
     await cell(region, 8).click();
-    await region.getByRole('button', { name: 'Fit', exact: true }).click();
+    await region.getByRole('button', { name: 'Fit to the hardware', exact: true }).click();
     await expect(region.getByRole('button', { name: 'Discard' })).toBeVisible();
     const small = await page.evaluate(() => [...document.querySelectorAll('button, input, a, summary, [role=img].cell')]
         .filter((node) => node.getClientRects().length && !node.closest('[hidden]') && node.id !== 'open-files')
@@ -116,6 +117,36 @@ test('at 320 px every control is at least 24 by 24 px', async ({ page, pageURL }
         .map(({ node, box }) => `${node.tagName} ${node.getAttribute('aria-label') || node.textContent}: ${box.width.toFixed(1)} x ${box.height.toFixed(1)}`));
     expect(small).toEqual([]);
     expect(await page.evaluate(() => document.scrollingElement.scrollWidth)).toBeLessThanOrEqual(320);
+});
+
+test('on a phone everything fits or shows that it scrolls, and the slider spans its image', async ({ page, pageURL }) => {
+    for (const width of [320, 390]) {
+        await test.step(`${width} px`, async () => {
+            await page.setViewportSize({ width, height: 800 });
+            await openPage(page, pageURL);
+            await chooseFiles(page, [dusk, sprite]);
+            const region = await settled(page, 'dusk.pal');
+            await settled(page, 'sprite.png');
+            await region.getByRole('button', { name: 'Fit to the hardware', exact: true }).click();
+            await expect(region.getByRole('button', { name: 'Discard' })).toBeVisible();
+            expect(await page.evaluate(() => document.scrollingElement.scrollWidth)).toBeLessThanOrEqual(width);
+            // Every box wider inside than out is marked as scrolling on the
+            // side where more of it lies.
+            await expect.poll(() => page.evaluate(() => [...document.querySelectorAll('#files *')]
+                .filter((node) => node.getClientRects().length && node.scrollWidth > node.clientWidth + 1 &&
+                    /auto|scroll/.test(getComputedStyle(node).overflowX))
+                .filter((node) => !node.closest('.scroll-cue')?.hasAttribute('data-more-after'))
+                .map((node) => node.className))).toEqual([]);
+            // A 256 px image is shown over a slider as wide as it.
+            await chooseFiles(page, [{ name: 'wide.png', buffer: slowPng(256) }]);
+            const wide = await settled(page, 'wide.png');
+            await expect(wide.locator('.images')).toHaveAttribute('data-layout', 'slider');
+            const canvas = await wide.locator('.overlay canvas').first().boundingBox();
+            const slider = await wide.getByRole('slider').boundingBox();
+            expect(Math.abs(slider.width - canvas.width)).toBeLessThanOrEqual(1);
+            expect(Math.abs(slider.x - canvas.x)).toBeLessThanOrEqual(1);
+        });
+    }
 });
 
 test('cells are named with their colour and merges; the legend says what the halves are and what dE00 means', async ({ page, pageURL }) => {

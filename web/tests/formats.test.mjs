@@ -48,7 +48,7 @@ test('a GIMP palette and an indexed PNG give the native programs\' files, the fi
     await expect(image.getByRole('button', { name: /^colour 0,/ })).toBeVisible();
     await sameDownloads(image, expectedFiles(sprite, ['--jasc']));
 
-    await image.getByRole('button', { name: 'Fit', exact: true }).click();
+    await image.getByRole('button', { name: 'Fit to the hardware', exact: true }).click();
     await expect(image.getByRole('button', { name: 'Discard' })).toBeVisible();
     const fitted = native(basename(sprite), readFileSync(sprite), ['--fit']);
     expect(fitted.status, fitted.error).toBe(0);

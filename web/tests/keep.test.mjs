@@ -63,7 +63,7 @@ test('a fit goes out of date when what is kept changes; Discard; the report is t
     const region = await settled(page, 'dusk.pal');
     await region.getByLabel('Keep', { exact: true }).fill('0,1');
     await expect.poll(() => checked(region)).toEqual([0, 1]);
-    await region.getByRole('button', { name: 'Fit', exact: true }).click();
+    await region.getByRole('button', { name: 'Fit to the hardware', exact: true }).click();
     await expect(region.getByRole('heading', { name: 'Fit, colours 0, 1 kept' })).toBeVisible();
     const apply = region.getByRole('button', { name: 'Apply' });
     await expect(apply).toBeEnabled();
@@ -88,7 +88,7 @@ test('a fit goes out of date when what is kept changes; Discard; the report is t
     await region.getByRole('checkbox', { name: 'Keep colour 1', exact: true }).uncheck();
     await expect(region.locator('.stale')).toHaveText('Out of date: what is kept has changed since. Fit again to apply it.');
     await expect(apply).toBeDisabled();
-    await region.getByRole('button', { name: 'Fit', exact: true }).click();
+    await region.getByRole('button', { name: 'Fit to the hardware', exact: true }).click();
     await expect(region.getByRole('heading', { name: 'Fit, colours 0 kept' })).toBeVisible();
     await expect(region.getByRole('button', { name: 'Apply' })).toBeEnabled();
     await region.getByRole('button', { name: 'Discard' }).click();

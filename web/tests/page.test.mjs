@@ -44,7 +44,7 @@ test('everything is reached and worked by the keyboard, with the focus visible',
     await page.keyboard.press('Tab');
     await expect(region.getByLabel('Keep', { exact: true })).toBeFocused();
     await page.keyboard.press('Tab');
-    await expect(region.getByRole('button', { name: 'Fit', exact: true })).toBeFocused();
+    await expect(region.getByRole('button', { name: 'Fit to the hardware', exact: true })).toBeFocused();
     await page.keyboard.press('Shift+Tab');
     await page.keyboard.press('Shift+Tab');
     await expect(cellOf(region, 15)).toBeFocused();

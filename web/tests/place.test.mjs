@@ -111,13 +111,13 @@ test('the focus never falls to the page\'s body: the last Undo, Discard, Apply',
     await undo.focus();
     await page.keyboard.press('Enter');
     await expect(undo).toBeDisabled();
-    await expect(region.getByRole('button', { name: 'Fit', exact: true })).toBeFocused();
+    await expect(region.getByRole('button', { name: 'Fit to the hardware', exact: true })).toBeFocused();
 
     await page.keyboard.press('Enter');
     await expect(region.getByRole('heading', { name: 'Fit', exact: true })).toBeFocused();
     await region.getByRole('button', { name: 'Discard' }).focus();
     await page.keyboard.press('Enter');
-    await expect(region.getByRole('button', { name: 'Fit', exact: true })).toBeFocused();
+    await expect(region.getByRole('button', { name: 'Fit to the hardware', exact: true })).toBeFocused();
     await page.keyboard.press('Enter');
     await region.getByRole('button', { name: 'Apply' }).focus();
     await page.keyboard.press('Enter');

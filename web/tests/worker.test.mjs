@@ -1,6 +1,7 @@
 // Never frozen: the module works in a worker made from the page's own text,
 // long work shows its progress and can be cancelled, an edit changes only
 // what it changed, and a browser without WebAssembly is told so at once.
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { cell, chooseFiles, expect, openPage, repo, section, settled, test } from './fixtures.mjs';
 import { slowPng } from './png-bytes.mjs';
@@ -25,12 +26,31 @@ test('long work shows its progress, and Cancel stops it and leaves the page work
     await expect(progress.getByRole('progressbar')).toBeVisible();
     await progress.getByRole('button', { name: 'Cancel' }).click();
     const big = await settled(page, 'big.png');
-    await expect(big.locator('.error')).toHaveText('Cancelled before it was opened.');
+    await expect(big.locator('.error')).toHaveText('Cancelled: big.png was not opened.');
+    await expect(page.locator('#status')).toHaveText('Cancelled: big.png was not opened.');
     await expect(progress).toBeHidden();
     // A fresh worker takes the next file.
     await chooseFiles(page, [dusk]);
     await expect(await settled(page, 'dusk.pal')).toHaveAttribute('data-state', 'done');
     await expect.poll(() => page.workers().length).toBe(1);
+});
+
+test('progress and Cancel stay in view wherever the page is scrolled', async ({ page, pageURL }) => {
+    await page.setViewportSize({ width: 390, height: 700 });
+    await openPage(page, pageURL);
+    await chooseFiles(page, Array.from({ length: 6 }, (_, i) => ({ name: `dusk-${i}.pal`, buffer: readFileSync(dusk) })));
+    await settled(page, 'dusk-5.pal');
+    await page.evaluate(() => window.scrollTo(0, document.scrollingElement.scrollHeight));
+    const scrolled = await page.evaluate(() => window.scrollY);
+    expect(scrolled).toBeGreaterThan(1000);
+    // Chosen without moving the page: the file chooser is far above.
+    await page.locator('#open-files').setInputFiles([{ name: 'big.png', mimeType: 'image/png', buffer: slowPng(3000) }]);
+    const progress = page.locator('#work');
+    await expect(progress).toBeVisible();
+    await expect(progress).toBeInViewport({ ratio: 1 });
+    await expect(progress.getByRole('button', { name: 'Cancel' })).toBeInViewport({ ratio: 1 });
+    await progress.getByRole('button', { name: 'Cancel' }).click();
+    await expect(page.locator('#status')).toHaveText('Cancelled: big.png was not opened.');
 });
 
 test('an edit changes only the cells, rows and lines it changed', async ({ page, pageURL }) => {
