@@ -27,6 +27,7 @@ PaletteRead read_act_palette(std::string_view bytes) {
     for (std::int32_t i = 0; i < count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i) * 3;
         result.colours.push_back({byte_at(bytes, at), byte_at(bytes, at + 1), byte_at(bytes, at + 2)});
+        for (std::size_t c = 0; c < 3; ++c) result.fields.push_back({at + c, 1});
     }
     return result;
 }

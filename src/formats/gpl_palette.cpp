@@ -67,9 +67,11 @@ PaletteRead read_gpl_palette(std::string_view bytes) {
         }
         std::string_view rest = text;
         std::int32_t values[4] = {};
+        std::string_view fields[4];
         bool numbers = true;
         for (std::int32_t i = 0; i < (alpha ? 4 : 3); ++i) {
-            values[i] = component(take_field(rest));
+            fields[i] = take_field(rest);
+            values[i] = component(fields[i]);
             numbers = numbers && values[i] >= 0;
         }
         if (!numbers) {
@@ -80,6 +82,7 @@ PaletteRead read_gpl_palette(std::string_view bytes) {
             return palette_failure(too_many_colours(lines.number()));
         }
         result.colours.push_back({values[0], values[1], values[2]});
+        for (std::int32_t i = 0; i < 3; ++i) result.fields.push_back(field_of(bytes, fields[i]));
     }
     return result;
 }

@@ -24,6 +24,7 @@ PaletteRead read_hex_colour_lines(std::string_view bytes, std::size_t digits, st
         }
         const std::string_view rgb = text.substr(digits - 6);
         result.colours.push_back({hex_byte(rgb[0], rgb[1]), hex_byte(rgb[2], rgb[3]), hex_byte(rgb[4], rgb[5])});
+        for (std::size_t i = 0; i < 6; i += 2) result.fields.push_back(field_of(bytes, rgb.substr(i, 2)));
     }
     return result;
 }

@@ -95,6 +95,19 @@ std::string format_name(PaletteFormat format) {
     return "palette";
 }
 
+std::string format_extension(PaletteFormat format) {
+    switch (format) {
+        case PaletteFormat::gpl: return ".gpl";
+        case PaletteFormat::hex: return ".hex";
+        case PaletteFormat::paint_net: return ".txt";
+        case PaletteFormat::act: return ".act";
+        case PaletteFormat::riff: return ".riff.pal";
+        case PaletteFormat::png: return ".png";
+        case PaletteFormat::other: break;
+    }
+    return std::string();
+}
+
 PaletteRead read_palette_as(PaletteFormat format, std::string_view bytes) {
     switch (format) {
         case PaletteFormat::gpl: return read_gpl_palette(bytes);
@@ -106,6 +119,14 @@ PaletteRead read_palette_as(PaletteFormat format, std::string_view bytes) {
         case PaletteFormat::other: break;
     }
     return palette_failure("not a palette in a format read here");
+}
+
+std::size_t jasc_colour_lines(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\x1a'));
+    std::size_t lines = 0;
+    for (const char c : bytes) lines += c == '\n' ? 1 : 0;
+    if (!bytes.empty() && bytes.back() != '\n') ++lines;
+    return lines > 3 ? lines - 3 : 0;
 }
 
 std::string unrecognised_palette_reason(std::string_view bytes, std::string_view file_name) {

@@ -29,8 +29,20 @@ PaletteFormat recognise_palette(std::string_view bytes, std::string_view file_na
 // table", "RIFF palette", "indexed PNG image"; "palette" for other.
 std::string format_name(PaletteFormat format);
 
+// The end of the name a palette of the format is written under, so that it
+// is read back as that format: ".gpl", ".hex", ".txt", ".act", ".png", and
+// ".riff.pal" for a RIFF palette, since ".pal" alone is a JASC-PAL one's;
+// empty for other.
+std::string format_extension(PaletteFormat format);
+
 // The bytes read as the format; other gives an error.
 PaletteRead read_palette_as(PaletteFormat format, std::string_view bytes);
+
+// The lines that a JASC-PAL palette holds after its three header lines, as
+// tonemill reads lines: the data ends at the first Ctrl-Z, each LF ends a
+// line, and text after the last LF is one more. tonemill reads a colour line
+// that is not there as 0 0 0.
+std::size_t jasc_colour_lines(std::string_view bytes);
 
 // For a .pal file that tonemill's reader refused and no format above
 // recognised: what it looks like, and which name would make it read, as in

@@ -79,6 +79,7 @@ PaletteRead read_riff_palette(std::string_view bytes) {
         const std::size_t at = data + 4 + i * 4;
         result.colours.push_back({static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]),
                                   static_cast<unsigned char>(bytes[at + 2])});
+        for (std::size_t c = 0; c < 3; ++c) result.fields.push_back({at + c, 1});
     }
     return result;
 }

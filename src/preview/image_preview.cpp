@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -184,4 +186,43 @@ ImagePreview preview_png(std::string_view png_bytes, const ImageLimits& limits, 
         preview.after = Image();
     }
     return preview;
+}
+
+PaintedImage paint_indexed(const IndexedImage& image, const std::vector<Colour>& colours) {
+    PaintedImage painted;
+    if (colours.size() < image.entries) {
+        painted.error = std::to_string(colours.size()) + " colours for a palette of " + std::to_string(image.entries);
+        return painted;
+    }
+    std::array<std::array<std::uint8_t, 4>, 256> before{};
+    std::array<std::array<std::uint8_t, 4>, 256> after{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        const Colour colour = i < image.entries ? colours[i] : Colour{0, 0, 0};
+        for (const std::int32_t component : {colour.red, colour.green, colour.blue}) {
+            if (component < 0 || component > 255) {
+                painted.error = "a colour component of " + std::to_string(component) + ", outside 0 to 255";
+                return painted;
+            }
+        }
+        // The very packing and decoding that preview_png gives each pixel.
+        const Colour encoded = decode_entry(pack_byte_colour(static_cast<std::uint8_t>(colour.red),
+                                                             static_cast<std::uint8_t>(colour.green),
+                                                             static_cast<std::uint8_t>(colour.blue)));
+        before[i] = {static_cast<std::uint8_t>(colour.red), static_cast<std::uint8_t>(colour.green),
+                     static_cast<std::uint8_t>(colour.blue), image.alphas[i]};
+        after[i] = {static_cast<std::uint8_t>(encoded.red), static_cast<std::uint8_t>(encoded.green),
+                    static_cast<std::uint8_t>(encoded.blue), image.alphas[i]};
+    }
+    for (Image* painting : {&painted.before, &painted.after}) {
+        painting->width = image.width;
+        painting->height = image.height;
+        painting->rgba.resize(image.indices.size() * 4);
+    }
+    std::uint8_t* const to_before = painted.before.rgba.data();
+    std::uint8_t* const to_after = painted.after.rgba.data();
+    for (std::size_t at = 0; at < image.indices.size(); ++at) {
+        std::memcpy(to_before + 4 * at, before[image.indices[at]].data(), 4);
+        std::memcpy(to_after + 4 * at, after[image.indices[at]].data(), 4);
+    }
+    return painted;
 }

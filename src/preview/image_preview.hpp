@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/colour_packing.hpp"
 #include "preview/png_image.hpp"
@@ -29,3 +30,18 @@ struct ImagePreview {
 // result as PNG; with keep_pixels also hands back the pixels before and after,
 // at the cost of two more copies of the image in memory.
 ImagePreview preview_png(std::string_view png_bytes, const ImageLimits& limits, bool keep_pixels = false);
+
+// An indexed image drawn with these colours in its palette: before, the
+// pixels decode_png gives when its PLTE holds them, and after, those of
+// preview_png, each colour replaced by the one its entry encodes, alpha
+// kept. Colours past the image's own entries (a palette filled up) are not
+// looked at, and an index past them is black, as the decoder draws it.
+struct PaintedImage {
+    Image before;
+    Image after;
+    std::string error;  // fewer colours than entries, or a component outside 0..255
+};
+
+// Fast enough to follow an edit of the palette: one table of 256 colours,
+// then one lookup a pixel.
+PaintedImage paint_indexed(const IndexedImage& image, const std::vector<Colour>& colours);

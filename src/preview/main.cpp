@@ -21,6 +21,7 @@ constexpr int status_failed = 1;
 constexpr int status_usage = 2;
 constexpr int status_merged = 3;
 
+// Errors and notes alike: "tonemill-preview: NAME: reason".
 void report_error(const std::string& name, const std::string& reason) {
     const std::string line = "tonemill-preview: " + printable_name(name) + ": " + reason + "\n";
     std::fputs(line.c_str(), stderr);
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
     bool output_told = false;
     for (const std::string& input : inputs) {
         const InputPreview preview = preview_input(input, settings);
+        if (preview.error.empty() && !preview.note.empty()) report_error(input, preview.note);
         std::string error = preview.error;
         if (error.empty()) error = collision(run, preview.outputs);
         std::vector<std::string> placed;

@@ -11,7 +11,7 @@
 #include "fit/palette_fit.hpp"
 #include "formats/palette_count.hpp"
 #include "formats/palette_format.hpp"
-#include "formats/png_palette.hpp"
+#include "formats/palette_rewrite.hpp"
 #include "preview/array_file.hpp"
 #include "preview/fit_report.hpp"
 #include "preview/image_preview.hpp"
@@ -30,15 +30,17 @@ std::size_t name_start(const std::string& path) {
 
 // The suffix of each file an input of the kind gives, in the order they are
 // made. A new kind of output is one more suffix here.
-std::vector<std::string> output_suffixes(InputKind kind, const PreviewSettings& settings) {
+std::vector<std::string> output_suffixes(InputKind kind, const PreviewSettings& settings, PaletteFormat format) {
     if (kind == InputKind::image) return {".preview.png"};
     if (kind == InputKind::array_file) return {".encoded.pal", ".preview.png"};
     std::vector<std::string> suffixes;
     if (kind == InputKind::indexed_image) suffixes = {".preview.png", ".encoded.pal", ".swatches.png"};
     else suffixes = {".encoded.pal", ".preview.png"};
     if (settings.jasc) suffixes.push_back(".jasc.pal");
-    if (settings.fit) suffixes.push_back(".fitted.pal");
-    if (settings.fit && kind == InputKind::indexed_image) suffixes.push_back(".fitted.png");
+    if (!settings.fit) return suffixes;
+    suffixes.push_back(".fitted.pal");
+    const std::string own = format_extension(kind == InputKind::indexed_image ? PaletteFormat::png : format);
+    if (!own.empty()) suffixes.push_back(".fitted" + own);
     return suffixes;
 }
 
@@ -172,33 +174,52 @@ InputPreview preview_palette(const std::string& input, const std::vector<Colour>
     return result;
 }
 
+// A palette as the preview reads it.
+struct PaletteReading {
+    std::string error;  // why it cannot be read; nothing else is set then
+    std::vector<Colour> colours;
+    std::size_t padded_from = 0;  // with --pad, the palette's own count; 0 when not padded
+    PaletteFormat format = PaletteFormat::other;
+    std::string note;  // what the reading took for granted, for standard error
+};
+
 // The colours of a palette as the preview reads them: a palette file's, or
 // with indexed an indexed PNG's PLTE, filled up with --pad where the count
-// asks for it. The reason when they cannot be read.
-std::string read_colours(const std::string& input, const std::string& bytes, bool indexed,
-                         const PreviewSettings& settings, std::vector<Colour>& colours, std::size_t& padded_from) {
-    std::string error;
-    if (indexed) {
-        PaletteRead read = read_png_palette(bytes);
-        error = std::move(read.error);
-        colours = std::move(read.colours);
-    } else {
-        const PaletteFormat format = recognise_palette(bytes, input);
-        if (format == PaletteFormat::other) {
-            // JASC-PAL, read as tonemill reads it.
-            colours = read_palette(input, bytes, settings.pad, error);
-            if (error == unknown_input_message) {
-                const std::string looks = unrecognised_palette_reason(bytes, input);
-                if (!looks.empty()) error = looks;
-            }
-        } else {
-            PaletteRead read = read_palette_as(format, bytes);
-            error = std::move(read.error);
-            colours = std::move(read.colours);
+// asks for it.
+PaletteReading read_colours(const std::string& input, const std::string& bytes, bool indexed,
+                            const PreviewSettings& settings) {
+    PaletteReading reading;
+    reading.format = indexed ? PaletteFormat::png : recognise_palette(bytes, input);
+    if (reading.format == PaletteFormat::other) {
+        // JASC-PAL, read as tonemill reads it.
+        reading.colours = read_palette(input, bytes, settings.pad, reading.error);
+        if (reading.error == unknown_input_message) {
+            const std::string looks = unrecognised_palette_reason(bytes, input);
+            if (!looks.empty()) reading.error = looks;
         }
+        // tonemill reads missing colour lines as 0 0 0, and stored palettes
+        // rely on it; the preview only says so.
+        const std::size_t held = jasc_colour_lines(bytes);
+        if (reading.error.empty() && held < reading.colours.size()) {
+            reading.note = missing_colours_note(held, reading.colours.size());
+        }
+    } else {
+        PaletteRead read = read_palette_as(reading.format, bytes);
+        reading.error = std::move(read.error);
+        reading.colours = std::move(read.colours);
     }
-    if (!error.empty()) return error;
-    return fill_count(colours, settings, padded_from);
+    if (reading.error.empty()) reading.error = fill_count(reading.colours, settings, reading.padded_from);
+    return reading;
+}
+
+// With --fit, the fitted palette in the input's own format as well, when that
+// is not JASC-PAL.
+void add_own_format(const std::string& input, const std::string& bytes, const PreviewSettings& settings,
+                    InputPreview& result) {
+    if (!settings.fit) return;
+    std::vector<OutputFile> own =
+        own_format_outputs(input, bytes, result.fit.colours, "fitted", settings.output_directory, result.error);
+    for (OutputFile& output : own) result.outputs.push_back(std::move(output));
 }
 
 // An indexed PNG with --fit or --jasc: its image preview, then its PLTE as a
@@ -206,29 +227,19 @@ std::string read_colours(const std::string& input, const std::string& bytes, boo
 InputPreview preview_indexed_image(const std::string& input, const std::string& bytes,
                                    const PreviewSettings& settings) {
     InputPreview result;
-    std::vector<Colour> colours;
-    std::size_t padded_from = 0;
-    result.error = read_colours(input, bytes, true, settings, colours, padded_from);
+    const PaletteReading reading = read_colours(input, bytes, true, settings);
+    result.error = reading.error;
     if (!result.error.empty()) return result;
-    const std::size_t entries = padded_from != 0 ? padded_from : colours.size();
     InputPreview image = preview_image(input, bytes, settings);
     if (!image.error.empty()) return image;
-    result = preview_palette(input, colours, padded_from, InputKind::indexed_image, settings);
+    result = preview_palette(input, reading.colours, reading.padded_from, InputKind::indexed_image, settings);
     if (!result.error.empty()) return result;
     result.kind = InputKind::indexed_image;
     result.outputs.insert(result.outputs.begin(), std::move(image.outputs.front()));
     result.report = image.report + result.report;
     result.before = std::move(image.before);
     result.after = std::move(image.after);
-    if (settings.fit) {
-        // One fitted colour for each PLTE entry: the padded ones are not in
-        // the file.
-        const std::vector<Colour> fitted(result.fit.colours.begin(),
-                                         result.fit.colours.begin() + static_cast<std::ptrdiff_t>(entries));
-        std::string sprite = replace_png_palette(bytes, fitted, result.error);
-        if (!result.error.empty()) return result;
-        result.outputs.push_back({output_path(input, settings.output_directory, ".fitted.png"), std::move(sprite)});
-    }
+    add_own_format(input, bytes, settings, result);
     return result;
 }
 
@@ -248,11 +259,13 @@ InputPreview preview_content(const std::string& input, const std::string& bytes,
         }
         return preview_rows(input, rows_of_entries(array.entries), InputKind::array_file, settings);
     }
-    std::vector<Colour> colours;
-    std::size_t padded_from = 0;
-    result.error = read_colours(input, bytes, false, settings, colours, padded_from);
+    const PaletteReading reading = read_colours(input, bytes, false, settings);
+    result.error = reading.error;
     if (!result.error.empty()) return result;
-    return preview_palette(input, colours, padded_from, InputKind::palette, settings);
+    result = preview_palette(input, reading.colours, reading.padded_from, InputKind::palette, settings);
+    if (result.error.empty()) add_own_format(input, bytes, settings, result);
+    result.note = reading.note;
+    return result;
 }
 
 }  // namespace
@@ -261,9 +274,7 @@ std::string palette_read_error(const std::string& input, const std::string& byte
     try {
         const bool image = has_png_signature(bytes);
         if (!image && looks_like_array_text(bytes)) return "--jasc takes a palette, not an array file";
-        std::vector<Colour> colours;
-        std::size_t padded_from = 0;
-        return read_colours(input, bytes, image, settings, colours, padded_from);
+        return read_colours(input, bytes, image, settings).error;
     } catch (const std::bad_alloc&) {
         return "out of memory";
     } catch (const std::exception& error) {
@@ -310,12 +321,24 @@ std::string output_path(const std::string& input, const std::string& directory, 
     return platform::is_separator(directory.back()) ? directory + name : directory + "/" + name;
 }
 
-std::vector<std::string> output_paths(const std::string& input, InputKind kind, const PreviewSettings& settings) {
+std::vector<std::string> output_paths(const std::string& input, InputKind kind, const PreviewSettings& settings,
+                                      PaletteFormat format) {
     std::vector<std::string> paths;
-    for (const std::string& suffix : output_suffixes(kind, settings)) {
+    for (const std::string& suffix : output_suffixes(kind, settings, format)) {
         paths.push_back(output_path(input, settings.output_directory, suffix));
     }
     return paths;
+}
+
+std::vector<OutputFile> own_format_outputs(const std::string& input, const std::string& bytes,
+                                           const std::vector<Colour>& colours, const std::string& word,
+                                           const std::string& directory, std::string& error) {
+    error.clear();
+    const PaletteFormat format = recognise_palette(bytes, input);
+    if (format == PaletteFormat::other) return {};
+    std::string written = rewrite_palette(format, bytes, colours, error);
+    if (!error.empty()) return {};
+    return {{output_path(input, directory, "." + word + format_extension(format)), std::move(written)}};
 }
 
 InputPreview preview_input(const std::string& input, const PreviewSettings& settings) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fit/palette_fit.hpp"
+#include "formats/palette_format.hpp"
 #include "preview/keep_list.hpp"
 #include "preview/palette_preview.hpp"
 #include "preview/png_image.hpp"
@@ -49,6 +50,8 @@ struct InputPreview {
     bool merged = false;              // distinct colours of a palette became one entry (with
                                       // --fit: still share one after the fit)
     std::string report;               // the text for standard output
+    std::string note;                 // what the reading took for granted, for standard
+                                      // error; no failure
     Image before;                     // an image's pixels as decoded and as encoded, with
     Image after;                      // keep_pixels; empty otherwise
     PaletteFit fit;                   // with --fit, the fit of a palette's colours
@@ -77,12 +80,27 @@ std::string read_whole_file(const std::string& path, std::uint64_t most_bytes, s
 // Every file that an input of this kind gives with these settings (the
 // output directory, --jasc, --fit), in the order they are made:
 // STEM.encoded.pal and STEM.preview.png for a palette or an array file, then
-// for a palette STEM.jasc.pal with --jasc and STEM.fitted.pal with --fit;
+// for a palette STEM.jasc.pal with --jasc, and with --fit STEM.fitted.pal
+// and, for a palette of another format than JASC-PAL, the fitted palette in
+// that format (STEM.fitted.gpl, STEM.fitted.riff.pal: format_extension);
 // STEM.preview.png for an image. An indexed PNG taken as a palette keeps its
 // image's STEM.preview.png, so its palette's swatch sheet is
 // STEM.swatches.png: STEM.preview.png, STEM.encoded.pal, STEM.swatches.png,
 // STEM.jasc.pal with --jasc, STEM.fitted.pal and STEM.fitted.png with --fit.
-std::vector<std::string> output_paths(const std::string& input, InputKind kind, const PreviewSettings& settings);
+std::vector<std::string> output_paths(const std::string& input, InputKind kind, const PreviewSettings& settings,
+                                      PaletteFormat format = PaletteFormat::other);
+
+// The palette file input (bytes) in its own format with these colours in
+// place of its own, named STEM.WORD followed by format_extension in
+// directory (STEM.fitted.gpl, STEM.edited.riff.pal, STEM.fitted.png for an
+// indexed PNG): rewrite_palette's bytes, so only the colours change and
+// colours past the file's own count (--pad) are left out. None for a JASC-PAL
+// palette, which STEM.WORD.pal already is, or anything not read as a palette
+// of another format; none, with error saying why, when the file cannot take
+// the colours.
+std::vector<OutputFile> own_format_outputs(const std::string& input, const std::string& bytes,
+                                           const std::vector<Colour>& colours, const std::string& word,
+                                           const std::string& directory, std::string& error);
 
 // The file name of path without its directory and without its last extension
 // ("gfx/sky.night.pal" gives "sky.night"; a leading dot starts no extension).

@@ -149,6 +149,13 @@ std::string image_summary(const std::string& input, const ImagePreview& preview)
     return text + "\n";
 }
 
+std::string missing_colours_note(std::size_t held, std::size_t count) {
+    std::string note = "holds ";
+    note += held == 0 ? "no colour lines" : std::to_string(held) + (held == 1 ? " colour line" : " colour lines");
+    if (count - held == 1) return note + "; colour " + std::to_string(held) + " is read as 0 0 0";
+    return note + "; colours " + std::to_string(held) + " to " + std::to_string(count - 1) + " are read as 0 0 0";
+}
+
 std::string palette_text(const std::vector<Colour>& colours) {
     std::string text = "JASC-PAL\r\n0100\r\n" + std::to_string(colours.size()) + "\r\n";
     for (const Colour& colour : colours) {

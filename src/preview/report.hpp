@@ -37,6 +37,12 @@ std::string merge_lines(const std::vector<MergeGroup>& groups);
 // ("1 distinct colour becomes 1" for one).
 std::string image_summary(const std::string& input, const ImagePreview& preview);
 
+// What a JASC-PAL palette of count colours that holds fewer colour lines is
+// read as, without a line end: "holds 2 colour lines; colours 2 to 15 are
+// read as 0 0 0" ("holds 1 colour line", "holds no colour lines", "colour 15
+// is" for one).
+std::string missing_colours_note(std::size_t held, std::size_t count);
+
 // A JASC-PAL palette: CR LF, version 0100, the count, one "R G B" line each.
 std::string palette_text(const std::vector<Colour>& colours);
 

@@ -23,6 +23,14 @@ std::string bytes_of(const val& array) {
     return bytes;
 }
 
+// The same, into bytes of their own for a buffer of pixels.
+std::vector<std::uint8_t> byte_vector_of(const val& array) {
+    std::vector<std::uint8_t> bytes(array["length"].as<std::size_t>());
+    const val heap(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+    heap.call<void>("set", array);
+    return bytes;
+}
+
 // A Uint8Array of its own, so that the heap may grow or be reused afterwards.
 val uint8_array(const std::string& bytes) {
     const val view(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data())));
@@ -92,6 +100,7 @@ val preview_value(const WebPreview& preview) {
     result.set("kind", preview.kind);
     result.set("error", preview.error);
     result.set("report", preview.report);
+    result.set("note", preview.note);
     result.set("summary", preview.summary);
     result.set("paletteSummary", preview.palette_summary);
     val merges = val::array();
@@ -135,11 +144,14 @@ val preview_value(const WebPreview& preview) {
     return result;
 }
 
-// preview(fileName, bytes, cell[, options]) -> { kind, error, report,
+// preview(fileName, bytes, cell[, options]) -> { kind, error, report, note,
 // summary, paletteSummary, merges, rows, sheet, image, outputs }: what
 // `tonemill-preview --cell CELL [--jasc] [--pad] fileName` prints and writes,
 // with the table's cells and the pixels to show; each row { index, colour,
 // entry, encoded, difference, merged, mergedWith }. options is { jasc, pad }.
+// note is what the program adds on standard error after "NAME: " without
+// failing, such as "holds 2 colour lines; colours 2 to 15 are read as 0 0 0"
+// for a JASC-PAL palette short of colour lines; empty otherwise.
 // An indexed PNG with jasc has both image and the palette's rows and sheet;
 // summary is then the image's line, paletteSummary the palette's.
 val preview_with(const std::string& file_name, const val& bytes, int cell, const val& options) {
@@ -188,7 +200,10 @@ val preview_colours(const std::string& file_name, const val& colours, int cell) 
 // outputs }: what `tonemill-preview --fit [--keep LIST] [--pad] fileName`
 // adds to what `tonemill-preview --jasc [--pad] fileName` prints, each row
 // { index, colour, fitted, entry, before, after, changed }; outputs
-// STEM.fitted.pal, and STEM.fitted.png for an indexed PNG. options is { pad }.
+// STEM.fitted.pal, then for a file of another format than JASC-PAL the fitted
+// palette in that format as editedFiles gives it with "fitted"
+// (STEM.fitted.gpl, STEM.fitted.riff.pal, STEM.fitted.png for an indexed
+// PNG). options is { pad }.
 val fit_with(const std::string& file_name, const val& bytes, const val& keep, const val& options) {
     std::vector<double> indices;
     const int count = keep.isArray() ? keep["length"].as<int>() : 0;
@@ -217,6 +232,71 @@ val fit_with(const std::string& file_name, const val& bytes, const val& keep, co
 
 val fit(const std::string& file_name, const val& bytes, const val& keep) {
     return fit_with(file_name, bytes, keep, val::undefined());
+}
+
+// editedFiles(fileName, bytes, colours, word) -> { error, outputs }: the
+// opened file (its name and bytes as opened) in its own format with the
+// [r, g, b] colours in place of its own, outputs [{ name, bytes }] as fit()
+// gives them: STEM.WORD.gpl, .hex, .txt, .act, STEM.WORD.riff.pal for a RIFF
+// palette, STEM.WORD.png for an indexed PNG (only PLTE's colours and CRC
+// changed); word is "edited" or "fitted". Colours past the file's own count
+// (filled up) are left out. outputs is empty for a JASC-PAL palette.
+val edited_files(const std::string& file_name, const val& bytes, const val& colours, const std::string& word) {
+    const WebFiles files = web_edited_files(file_name, bytes_of(bytes), colours_of(colours), word);
+    val result = val::object();
+    result.set("error", files.error);
+    result.set("outputs", outputs_value(files.outputs));
+    return result;
+}
+
+// indexedPixels(bytes) -> { error, width, height, indices, entries, alphas }:
+// an indexed PNG's palette index of each pixel (Uint8Array, rows from the
+// top), its PLTE's number of colours, and the alpha of each of the 256
+// indices as the image is drawn (Uint8Array of 256: tRNS's, else 255). Made
+// once; paintIndexed takes it back on each edit. indices empty with error.
+val indexed_pixels(const val& bytes) {
+    const DecodedIndices decoded = web_indexed_pixels(bytes_of(bytes));
+    const IndexedImage& image = decoded.image;
+    val result = val::object();
+    result.set("error", decoded.error);
+    result.set("width", image.width);
+    result.set("height", image.height);
+    result.set("indices", uint8_array(image.indices));
+    result.set("entries", image.entries);
+    result.set("alphas", uint8_array(std::vector<std::uint8_t>(image.alphas.begin(), image.alphas.end())));
+    return result;
+}
+
+// paintIndexed(sprite, colours) -> { error, width, height, before, after }:
+// the sprite that indexedPixels gave, drawn with the [r, g, b] colours in
+// its palette (at least entries of them; any past are not used), as
+// preview() shows an indexed PNG whose PLTE holds them: before, RGBA
+// Uint8Array of the colours as they are, and after, in the colours their
+// entries encode, both with the sprite's alpha. Quick enough for each step
+// of a colour-picker drag: a table of 256 colours, then a lookup a pixel.
+val paint_sprite(const val& sprite, const val& colours) {
+    IndexedImage image;
+    image.width = sprite["width"].as<std::uint32_t>();
+    image.height = sprite["height"].as<std::uint32_t>();
+    image.entries = sprite["entries"].as<std::uint32_t>();
+    image.indices = byte_vector_of(sprite["indices"]);
+    const std::vector<std::uint8_t> alphas = byte_vector_of(sprite["alphas"]);
+    for (std::size_t i = 0; i < alphas.size() && i < image.alphas.size(); ++i) {
+        image.alphas[i] = alphas[i];
+    }
+    PaintedImage painted;
+    if (image.indices.size() != std::size_t{image.width} * image.height) {
+        painted.error = "the sprite's indices are not width x height";
+    } else {
+        painted = web_paint_indexed(image, colours_of(colours));
+    }
+    val result = val::object();
+    result.set("error", painted.error);
+    result.set("width", image.width);
+    result.set("height", image.height);
+    result.set("before", uint8_array(painted.before.rgba));
+    result.set("after", uint8_array(painted.after.rgba));
+    return result;
 }
 
 // paletteText(colours) -> Uint8Array: a JASC-PAL palette of [r, g, b]
@@ -264,6 +344,9 @@ EMSCRIPTEN_BINDINGS(tonemill) {
     emscripten::function("fit", &fit);
     emscripten::function("fit", &fit_with);
     emscripten::function("paletteText", &palette_text);
+    emscripten::function("editedFiles", &edited_files);
+    emscripten::function("indexedPixels", &indexed_pixels);
+    emscripten::function("paintIndexed", &paint_sprite);
     emscripten::function("fileMessage", &file_message);
     emscripten::function("sizeMessage", &size_message);
     emscripten::function("grouped", &grouped);

@@ -146,6 +146,7 @@ void preview_content(const std::string& file_name, const std::string& bytes, std
     if (!preview.error.empty()) return;
 
     result.report = preview.report;
+    result.note = preview.note;
     for (const OutputFile& output : preview.outputs) result.outputs.push_back({output.path, output.bytes});
     if (preview.kind == InputKind::image || preview.kind == InputKind::indexed_image) {
         // The pixels the preview held before and after encoding, the very
@@ -401,5 +402,43 @@ std::string web_palette_text(const std::vector<Colour>& colours) {
         return palette_text(colours);
     } catch (const std::bad_alloc&) {
         return std::string();
+    }
+}
+
+WebFiles web_edited_files(const std::string& file_name, const std::string& bytes, const std::vector<Colour>& colours,
+                          const std::string& word) {
+    WebFiles result;
+    try {
+        if (word != "edited" && word != "fitted") {
+            result.error = "the files are named \"edited\" or \"fitted\", not \"" + word + "\"";
+            return result;
+        }
+        std::vector<OutputFile> outputs =
+            own_format_outputs(file_name, bytes, colours, word, std::string(), result.error);
+        for (OutputFile& output : outputs) result.outputs.push_back({output.path, std::move(output.bytes)});
+    } catch (const std::bad_alloc&) {
+        result = WebFiles();
+        result.error = "out of memory";
+    }
+    return result;
+}
+
+DecodedIndices web_indexed_pixels(const std::string& bytes) {
+    try {
+        return decode_png_indices(bytes, PreviewSettings().limits);
+    } catch (const std::bad_alloc&) {
+        DecodedIndices result;
+        result.error = "out of memory";
+        return result;
+    }
+}
+
+PaintedImage web_paint_indexed(const IndexedImage& image, const std::vector<Colour>& colours) {
+    try {
+        return paint_indexed(image, colours);
+    } catch (const std::bad_alloc&) {
+        PaintedImage result;
+        result.error = "out of memory";
+        return result;
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/colour_packing.hpp"
+#include "preview/image_preview.hpp"
 #include "preview/png_image.hpp"
 
 struct NamedBytes {
@@ -43,6 +44,9 @@ struct WebPreview {
     std::string kind;  // "palette", "array", "image", or empty
     std::string error;
     std::string report;
+    std::string note;             // what tonemill-preview adds on standard error after "NAME: " without
+                                  // failing ("holds 2 colour lines; colours 2 to 15 are read as 0 0 0"),
+                                  // else empty
     std::string summary;          // an image's summary line, else the palette's or array file's
     std::string palette_summary;  // the palette's summary line, also for an indexed PNG with --jasc
     std::vector<std::string> merges;
@@ -109,15 +113,43 @@ struct WebFit {
     std::string report;   // the fit's lines, summary and remaining merges, LF line ends
     std::string summary;  // the fit's summary line alone
     std::vector<WebFitRow> rows;
-    std::vector<NamedBytes> outputs;  // STEM.fitted.pal, and STEM.fitted.png for an indexed PNG
+    std::vector<NamedBytes> outputs;  // STEM.fitted.pal, then the palette in the file's own
+                                      // format: STEM.fitted.gpl, .hex, .txt, .act, .riff.pal,
+                                      // or STEM.fitted.png for an indexed PNG
 };
 
 // What `tonemill-preview --fit [--keep LIST] [--pad] FILE_NAME` adds to what
 // `tonemill-preview --jasc [--pad] FILE_NAME` prints: its text after that
-// text, STEM.fitted.pal, and for an indexed PNG STEM.fitted.png; keep holds
+// text, STEM.fitted.pal, and for a file of another format than JASC-PAL the
+// fitted palette in that format (STEM.fitted.png for an indexed PNG); keep holds
 // the indices of the colours kept as they are. options.jasc is not looked at.
 WebFit web_fit(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep,
                const WebOptions& options = WebOptions());
 
 // A JASC-PAL palette of the colours, as the preview writes STEM.encoded.pal.
 std::string web_palette_text(const std::vector<Colour>& colours);
+
+struct WebFiles {
+    std::string error;
+    std::vector<NamedBytes> outputs;
+};
+
+// The opened file in its own format with these colours in place of its own,
+// as `tonemill-preview --fit` writes STEM.fitted.EXT with the fitted ones:
+// STEM.WORD.gpl, .hex, .txt, .act, STEM.WORD.riff.pal for a RIFF palette,
+// and for an indexed PNG STEM.WORD.png, the sprite with only PLTE's colours
+// and CRC changed. WORD is "edited" or "fitted". Colours past the file's own
+// count (a palette filled up) are left out. No file for a JASC-PAL palette,
+// whose edited palette is the page's own STEM.pal.
+WebFiles web_edited_files(const std::string& file_name, const std::string& bytes, const std::vector<Colour>& colours,
+                          const std::string& word);
+
+// An indexed PNG's palette indices, once, for web_paint_indexed to redraw the
+// sprite on each edit of its palette; the error when it is no indexed PNG
+// the preview takes.
+DecodedIndices web_indexed_pixels(const std::string& bytes);
+
+// The sprite with these colours in its palette, as web_preview shows an
+// indexed PNG whose PLTE holds them: before as decoded, after in the colours
+// the entries encode, alpha kept.
+PaintedImage web_paint_indexed(const IndexedImage& image, const std::vector<Colour>& colours);

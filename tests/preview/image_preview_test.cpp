@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fit/colour_difference.hpp"
+#include "formats/png_palette.hpp"
 
 #include "png_bytes.hpp"
 
@@ -156,6 +157,118 @@ TEST(ImagePreview, SummaryIsThatOfEveryDistinctColourInImageOrder) {
 
 TEST(ImagePreview, BytesThatAreNoImageGiveTheReason) {
     EXPECT_EQ(0u, preview_png("JASC-PAL\r\n", ImageLimits()).error.find("broken PNG image: "));
+}
+
+// The rows of an image of indices, depth bits each, the leftmost pixel in
+// the highest bits, for the pixels (x, y) with x = x0 + k dx, y = y0 + j dy:
+// a whole image, or one pass of an interlaced one.
+std::vector<std::string> packed_rows(const std::vector<std::vector<int>>& indices, int depth, int x0, int dx, int y0,
+                                     int dy) {
+    std::vector<std::string> rows;
+    const int width = static_cast<int>(indices[0].size());
+    for (int y = y0; y < static_cast<int>(indices.size()); y += dy) {
+        std::string row;
+        int bits = 0;
+        for (int x = x0; x < width; x += dx, bits += depth) {
+            if (bits % 8 == 0) row += '\0';
+            row.back() = static_cast<char>(row.back() | indices[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]
+                                                            << (8 - depth - bits % 8));
+        }
+        if (!row.empty()) rows.push_back(row);
+    }
+    return rows;
+}
+
+// An indexed PNG of the indices, interlaced (Adam7) or not.
+std::string indexed_png(const std::vector<std::vector<int>>& indices, int depth, bool interlaced,
+                        const std::string& plte, const std::string& trns) {
+    const auto width = static_cast<std::uint32_t>(indices[0].size());
+    const auto height = static_cast<std::uint32_t>(indices.size());
+    std::vector<std::string> rows;
+    if (!interlaced) {
+        rows = packed_rows(indices, depth, 0, 1, 0, 1);
+    } else {
+        const int passes[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
+                                  {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+        for (const auto& pass : passes) {
+            for (const std::string& row : packed_rows(indices, depth, pass[0], pass[1], pass[2], pass[3])) {
+                rows.push_back(row);
+            }
+        }
+    }
+    std::string png = png_bytes::make(width, height, depth, 3, rows, plte, trns);
+    if (interlaced) png[28] = 1;  // IHDR's interlace byte, and its CRC made again
+    const std::string ihdr = png_bytes::chunk("IHDR", png.substr(16, 13));
+    return png.substr(0, 8) + ihdr + png.substr(33);
+}
+
+// What the page redraws on each edit of a sprite's palette is what the
+// preview gives for the sprite with those colours in its PLTE: the pixels
+// as decoded and as encoded, transparency and all.
+TEST(IndexedImage, PaintedPixelsAreThePreviewsOfTheSpriteWithThoseColours) {
+    const std::string three("\x10\x20\x30\xF4\xF0\xE8\xFF\x00\x00", 9);
+    const std::vector<std::vector<int>> three_by_three = {{0, 1, 2}, {2, 2, 1}, {1, 0, 0}};
+    std::vector<std::vector<int>> nine_by_nine(9, std::vector<int>(9));
+    for (std::size_t y = 0; y < 9; ++y) {
+        for (std::size_t x = 0; x < 9; ++x) nine_by_nine[y][x] = static_cast<int>((x * 7 + y * 3) % 4);
+    }
+    const std::string four = three + std::string("\x80\x80\x80", 3);
+    const struct {
+        const char* name;
+        std::vector<std::vector<int>> indices;
+        int depth;
+        bool interlaced;
+        std::string plte;
+        std::string trns;
+    } images[] = {
+        {"1 bit, 3 wide", {{0, 1, 1}, {1, 0, 1}}, 1, false, three.substr(0, 6), std::string(1, '\0')},
+        {"2 bits, interlaced, partly transparent", nine_by_nine, 2, true, four, std::string("\x00\x80", 2)},
+        {"4 bits", three_by_three, 4, false, three, ""},
+        {"8 bits, interlaced", nine_by_nine, 8, true, four, std::string("\x40", 1)},
+        {"8 bits, an index past the PLTE", {{0, 5}, {2, 1}}, 8, false, three, std::string("\x00\x00\x7F", 3)},
+    };
+    const std::vector<Colour> edits[] = {
+        {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}},
+        {{180, 189, 246}, {25, 189, 246}, {248, 3, 0}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}},  // filled up past the PLTE
+    };
+    for (const auto& image : images) {
+        SCOPED_TRACE(image.name);
+        const std::string png = indexed_png(image.indices, image.depth, image.interlaced, image.plte, image.trns);
+        const DecodedIndices decoded = decode_png_indices(png, ImageLimits());
+        ASSERT_EQ("", decoded.error);
+        std::vector<std::uint8_t> indices;
+        for (const auto& row : image.indices) indices.insert(indices.end(), row.begin(), row.end());
+        EXPECT_EQ(indices, decoded.image.indices);
+        const std::size_t entries = image.plte.size() / 3;
+        EXPECT_EQ(entries, decoded.image.entries);
+        for (const std::vector<Colour>& edit : edits) {
+            const std::vector<Colour> in_plte(edit.begin(), edit.begin() + static_cast<std::ptrdiff_t>(entries));
+            std::string error;
+            const ImagePreview expected = preview_png(replace_png_palette(png, in_plte, error), ImageLimits(), true);
+            ASSERT_EQ("", expected.error);
+            const PaintedImage painted = paint_indexed(decoded.image, edit);
+            ASSERT_EQ("", painted.error);
+            EXPECT_EQ(expected.before.rgba, painted.before.rgba);
+            EXPECT_EQ(expected.after.rgba, painted.after.rgba);
+            EXPECT_EQ(expected.after.width, painted.after.width);
+            EXPECT_EQ(expected.before.height, painted.before.height);
+        }
+    }
+}
+
+TEST(IndexedImage, RefusesWhatItCannotPaint) {
+    const std::string png = indexed_png({{0, 1}}, 8, false, std::string("\x10\x20\x30\x40\x50\x60", 6), "");
+    const DecodedIndices decoded = decode_png_indices(png, ImageLimits());
+    ASSERT_EQ("", decoded.error);
+    EXPECT_EQ("1 colours for a palette of 2", paint_indexed(decoded.image, {{1, 2, 3}}).error);
+    EXPECT_EQ("a colour component of 256, outside 0 to 255",
+              paint_indexed(decoded.image, {{1, 2, 3}, {1, 256, 3}}).error);
+    EXPECT_EQ("an image without a palette (colour type 2)",
+              decode_png_indices(png_bytes::make(1, 1, 8, 2, {std::string(3, '\0')}), ImageLimits()).error);
+    EXPECT_EQ(0u, decode_png_indices("JASC-PAL\r\n", ImageLimits()).error.find("broken PNG image: "));
+    ImageLimits small;
+    small.most_pixels = 1;
+    EXPECT_EQ("the image has 2 x 1 pixels, more than the 1 the preview takes", decode_png_indices(png, small).error);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/palette_format.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -77,6 +78,88 @@ TEST(PreviewRun, APalettesReadingSaysWhatItsPreviewSays) {
             settings.pad = pad;
             EXPECT_EQ(preview_bytes(input.name, input.bytes, settings).error,
                       palette_read_error(input.name, input.bytes, settings));
+        }
+    }
+}
+
+// With --fit a palette of another format is also written in that format,
+// with the fitted colours of its own count; a JASC-PAL palette is not
+// written twice.
+TEST(PreviewRun, AFittedPaletteKeepsItsOwnFormatToo) {
+    const std::string riff_colours("\x01\x02\x03\x01\xFF\x80\x07\x02", 8);
+    const std::string riff = std::string("RIFF\x18\0\0\0PAL data\x0C\0\0\0\0\x03\x02\0", 24) + riff_colours;
+    const struct {
+        const char* name;
+        std::string bytes;
+        PaletteFormat format;
+        const char* own_name;  // empty for none
+    } cases[] = {
+        {"gfx/warm.gpl", "GIMP Palette\nName: Warm\n255 0 0 Red\n255 128 0\n# yellow\n255 255 0\n", PaletteFormat::gpl,
+         "out/warm.fitted.gpl"},
+        {"gfx/warm.pal", riff, PaletteFormat::riff, "out/warm.fitted.riff.pal"},
+        {"gfx/warm.pal", "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n255 128 0\r\n255 255 0\r\n", PaletteFormat::other, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.own_name);
+        PreviewSettings settings;
+        settings.fit = true;
+        settings.pad = true;
+        settings.output_directory = "out";
+        const InputPreview preview = preview_bytes(c.name, c.bytes, settings);
+        ASSERT_EQ("", preview.error);
+        std::vector<std::string> paths;
+        for (const OutputFile& output : preview.outputs) paths.push_back(output.path);
+        EXPECT_EQ(output_paths(c.name, InputKind::palette, settings, c.format), paths);
+        ASSERT_EQ(std::string(c.own_name).empty() ? 3u : 4u, paths.size());
+        if (paths.size() < 4) continue;
+        EXPECT_EQ(c.own_name, paths.back());
+        // Read back, the file gives the first fitted colours, as many as it had.
+        const PaletteRead read = read_palette_as(c.format, preview.outputs.back().bytes);
+        ASSERT_EQ("", read.error);
+        const std::size_t own = c.format == PaletteFormat::riff ? 2 : 3;
+        ASSERT_EQ(16u, preview.fit.colours.size());
+        ASSERT_EQ(own, read.colours.size());
+        for (std::size_t i = 0; i < own; ++i) {
+            const Colour& fitted = preview.fit.colours[i];
+            EXPECT_EQ((std::vector<int>{fitted.red, fitted.green, fitted.blue}),
+                      (std::vector<int>{read.colours[i].red, read.colours[i].green, read.colours[i].blue}));
+        }
+    }
+}
+
+// tonemill reads a JASC-PAL colour line that is not there as 0 0 0, and the
+// preview reads it so too, with a note; it is no error.
+TEST(PreviewRun, AJascPaletteShortOfColourLinesGetsANote) {
+    const std::string header = "JASC-PAL\r\n0100\r\n";
+    std::string fifteen = header + "16\r\n";
+    for (int i = 1; i <= 15; ++i) fifteen += "9 9 9\r\n";
+    const struct {
+        std::string bytes;
+        bool pad;
+        std::size_t zeros;  // colours read as 0 0 0 from the end
+        const char* note;
+    } cases[] = {
+        {header + "16\r\n180 189 246\r\n1 2 3\r\n", false, 14,
+         "holds 2 colour lines; colours 2 to 15 are read as 0 0 0"},
+        {header + "16\r\n180 189 246", false, 15, "holds 1 colour line; colours 1 to 15 are read as 0 0 0"},
+        {header + "16\r\n", false, 16, "holds no colour lines; colours 0 to 15 are read as 0 0 0"},
+        {header + "16\r\n1 2 3\r\n\x1a" + "4 5 6\r\n", false, 15,
+         "holds 1 colour line; colours 1 to 15 are read as 0 0 0"},
+        {fifteen, false, 1, "holds 15 colour lines; colour 15 is read as 0 0 0"},
+        {fifteen + "9 9 9", false, 0, ""},
+        {header + "7\r\n1 2 3\r\n4 5 6\r\n", true, 14, "holds 2 colour lines; colours 2 to 6 are read as 0 0 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        PreviewSettings settings;
+        settings.pad = c.pad;
+        const InputPreview preview = preview_bytes("short.pal", c.bytes, settings);
+        EXPECT_EQ("", preview.error);
+        EXPECT_EQ(c.note, preview.note);
+        ASSERT_EQ(16u, preview.rows.size());
+        for (std::size_t i = 16 - c.zeros; i < 16; ++i) EXPECT_EQ(0x88, preview.rows[i].entry) << i;
+        if (c.zeros < 16) {
+            EXPECT_NE(0x88, preview.rows[15 - c.zeros].entry);
         }
     }
 }

@@ -164,7 +164,13 @@ TEST(OutputNames, EachKindOfInputListsItsOutputs) {
     both.jasc = true;
     both.fit = true;
     EXPECT_EQ((std::vector<std::string>{"a/sky.encoded.pal", "a/sky.preview.png", "a/sky.jasc.pal", "a/sky.fitted.pal"}),
-              output_paths("a/sky.gpl", InputKind::palette, both));
+              output_paths("a/sky.pal", InputKind::palette, both));
+    // A palette of another format is also fitted in that format.
+    EXPECT_EQ((std::vector<std::string>{"a/sky.encoded.pal", "a/sky.preview.png", "a/sky.jasc.pal", "a/sky.fitted.pal",
+                                        "a/sky.fitted.gpl"}),
+              output_paths("a/sky.gpl", InputKind::palette, both, PaletteFormat::gpl));
+    EXPECT_EQ("a/sky.fitted.riff.pal", output_paths("a/sky.pal", InputKind::palette, both, PaletteFormat::riff).back());
+    EXPECT_EQ("a/sky.fitted.txt", output_paths("a/sky.TXT", InputKind::palette, both, PaletteFormat::paint_net).back());
     // An indexed PNG keeps STEM.preview.png for its image.
     EXPECT_EQ((std::vector<std::string>{"a/sky.preview.png", "a/sky.encoded.pal", "a/sky.swatches.png",
                                         "a/sky.jasc.pal", "a/sky.fitted.pal", "a/sky.fitted.png"}),

@@ -13,6 +13,13 @@ tonemill on what it wrote:
   with the same indices and the colours of STEM.fitted.pal, every other chunk
   byte for byte the input's, and which pngcheck passes; --keep 0 keeps
   colour 0; its outputs are named apart from its image preview;
+- a palette of another format fitted with --fit gives STEM.fitted.EXT
+  (STEM.fitted.riff.pal for a RIFF palette), which the readers apart from
+  the tool read as the first colours of STEM.fitted.pal, as many as the
+  file had, every other byte as it was (a GIMP palette's colour lines after
+  their numbers, a Paint.NET colour's alpha);
+- a JASC-PAL palette short of colour lines gets a note on standard error
+  and status 0;
 - files that are no palette of their kind, and images without a palette,
   fail with status 1 and leave no output.
 
@@ -22,6 +29,7 @@ tonemill on what it wrote:
 It needs Pillow (Debian's python3-pil) and pngcheck.
 """
 import argparse
+import re
 import shutil
 import subprocess
 import sys
@@ -257,8 +265,74 @@ def new_outputs_follow_the_rules(tool, tonemill, scratch: Path):
     return problems
 
 
+GPL_NUMBERS = re.compile(rb"^[ \t]*\d+[ \t]+\d+[ \t]+\d+")
+
+
+def beside_the_colours(suffix: str, data: bytes):
+    """What a palette file holds besides its colours' numbers, read apart from the tool."""
+    if suffix == ".act":
+        count = len(read_colours(suffix, data))
+        return data[3 * count:]
+    if suffix == ".pal":
+        at = data.index(b"data") + 12
+        count = len(read_colours(suffix, data))
+        return data[:at] + bytes(b for i, b in enumerate(data[at:at + 4 * count]) if i % 4 == 3) + data[at + 4 * count:]
+    kept = []
+    for line in data.split(b"\n"):
+        text = line.strip(b" \t\r\xef\xbb\xbf")
+        if suffix == ".gpl":
+            kept.append(GPL_NUMBERS.sub(b"", line))
+        elif suffix == ".txt" and len(text) == 8 and not text.startswith(b";"):
+            kept.append(line[:line.index(text) + 2])  # the alpha pair stays
+        elif suffix == ".hex" and len(text) == 6:
+            kept.append(b"")
+        else:
+            kept.append(line)
+    return kept
+
+
+def read_colours(suffix: str, data: bytes):
+    return check_formats.READERS[suffix][1](data)
+
+
+def fitted_palettes_keep_their_format(tool, tonemill, scratch: Path):
+    problems = []
+    checked = 0
+    for number, (path, colours) in enumerate(fixtures()):
+        if path.suffix not in (".gpl", ".hex", ".txt", ".act") and not path.read_bytes().startswith(b"RIFF"):
+            continue
+        where = scratch / str(number)
+        where.mkdir()
+        shutil.copyfile(path, where / path.name)
+        result = run(tool, ["--fit", "--pad", "-q", path.name], where)
+        own = where / (path.stem + (".fitted.riff.pal" if path.suffix == ".pal" else ".fitted" + path.suffix))
+        if result.returncode != 0 or not own.is_file():
+            problems.append(f"{path.name}: status {result.returncode}, no {own.name}: {result.err!r}")
+            continue
+        fitted = palette_colours((where / f"{path.stem}.fitted.pal").read_bytes())
+        # The input's own colours, fitted; the padded ones are not in it.
+        if read_colours(path.suffix, own.read_bytes()) != fitted[:len(colours)]:
+            problems.append(f"{path.name}: {own.name} does not hold the first {len(colours)} fitted colours")
+        if beside_the_colours(path.suffix, own.read_bytes()) != beside_the_colours(path.suffix, path.read_bytes()):
+            problems.append(f"{path.name}: {own.name} changed more than the colours")
+        checked += 1
+    print(f"{checked} fitted palettes read back in their own format")
+    return problems
+
+
+def a_short_palette_gets_a_note(tool, tonemill, scratch: Path):
+    # tonemill reads the missing colour lines as 0 0 0; the preview does too,
+    # says so on standard error, and succeeds.
+    (scratch / "short.pal").write_bytes(b"JASC-PAL\r\n0100\r\n16\r\n180 189 246\r\n1 2 3\r\n")
+    result = run(tool, ["-q", "short.pal"], scratch)
+    note = "tonemill-preview: short.pal: holds 2 colour lines; colours 2 to 15 are read as 0 0 0\n"
+    if result.returncode != 0 or result.err != note or not result.out.startswith("short.pal: 16 colours, "):
+        return [f"a short palette: status {result.returncode}, {result.err!r}, {result.out!r}"]
+    return []
+
+
 CASES = [every_format_converts_to_the_entries_shown, padding_is_no_merge, fitted_sprites, errors_leave_nothing,
-         new_outputs_follow_the_rules]
+         new_outputs_follow_the_rules, fitted_palettes_keep_their_format, a_short_palette_gets_a_note]
 
 
 def main():

@@ -1,8 +1,10 @@
 // The page's module against the native programs: for every input, convert()
 // must give the bytes `tonemill NAME` prints and writes, preview() those of
-// `tonemill-preview --cell N [--jasc] [--pad] NAME` and fit() those of
+// `tonemill-preview --cell N [--jasc] [--pad] NAME` (its note what the
+// program adds on standard error) and fit() those of
 // `tonemill-preview --fit [--keep LIST] [--pad] NAME`, each run in an empty
-// directory.
+// directory; editedFiles() and paintIndexed() must give what fit() gives and
+// what preview() shows of it.
 //   node tests/web/compare_module.mjs --module build-web/tonemill-module.js \
 //       --tonemill build/tonemill --preview build/tonemill-preview
 // Inputs: the end-to-end cases' palettes, the preview's fixtures, the
@@ -94,6 +96,8 @@ function comparePreview(M, name, bytes, cell, fail, options = null) {
         if (result.error === '') {
             if (run.status !== 0) fail(`tonemill-preview failed: ${run.stderr}`);
             if (result.report !== run.stdout.toString('utf8')) fail('report differs');
+            const told = result.note === '' ? '' : `tonemill-preview: ${name}: ${result.note}\n`;
+            if (told !== run.stderr.toString('utf8')) fail(`note "${result.note}", native ${run.stderr}`);
             const names = result.outputs.map((output) => output.name).sort();
             if (names.join('\n') !== made.join('\n')) fail(`outputs ${names} but tonemill-preview wrote ${made}`);
             for (const output of result.outputs) {
@@ -144,6 +148,7 @@ function compareFit(M, name, bytes, keep, fail, options = null) {
             const native = fs.readdirSync(directory).filter((file) => file.includes('.fitted.')).sort().join('\n');
             if (fitted !== native) fail(`fit outputs ${fitted}, tonemill-preview wrote ${native}`);
             if (!result.report.includes(`${result.summary}\n`)) fail('fit summary is not a line of the report');
+            compareEdited(M, name, bytes, result, fail);
         } else {
             // A Keep list no palette has is a usage error of --keep, which
             // goes on with the hint to --help.
@@ -156,6 +161,36 @@ function compareFit(M, name, bytes, keep, fail, options = null) {
         }
     } finally {
         fs.rmSync(directory, { recursive: true, force: true });
+    }
+}
+
+// editedFiles() with the fitted colours gives the fit's file in the input's
+// own format (all but STEM.fitted.pal), and with "edited" the same bytes
+// under STEM.edited.EXT. For an indexed PNG, paintIndexed() with the fitted
+// colours draws what preview() shows of STEM.fitted.png.
+function compareEdited(M, name, bytes, fit, fail) {
+    const colours = fit.rows.map((row) => row.fitted);
+    const own = fit.outputs.filter((output) => !output.name.endsWith('.fitted.pal'));
+    for (const word of ['fitted', 'edited']) {
+        const edited = M.editedFiles(name, new Uint8Array(bytes), colours, word);
+        if (edited.error !== '') fail(`editedFiles "${word}": ${edited.error}`);
+        const expected = own.map((output) => output.name.replace('.fitted.', `.${word}.`)).join('\n');
+        if (edited.outputs.map((output) => output.name).join('\n') !== expected) {
+            fail(`editedFiles "${word}" gave ${edited.outputs.map((output) => output.name)}, not ${expected}`);
+        } else if (edited.outputs.some((output, i) => !same(output.bytes, own[i].bytes))) {
+            fail(`editedFiles "${word}" differs from the fit's own format`);
+        }
+    }
+    const sprite = own.find((output) => output.name.endsWith('.png'));
+    if (!sprite) return;
+    const indexed = M.indexedPixels(new Uint8Array(bytes));
+    const painted = M.paintIndexed(indexed, colours);
+    const shown = M.preview('fitted.png', sprite.bytes, 32).image;
+    if (indexed.error !== '' || painted.error !== '' || !shown) {
+        fail(`indexedPixels "${indexed.error}", paintIndexed "${painted.error}"`);
+    } else if (painted.width !== shown.width || painted.height !== shown.height ||
+        !same(painted.before, shown.before) || !same(painted.after, shown.after)) {
+        fail('paintIndexed with the fitted colours differs from the preview of STEM.fitted.png');
     }
 }
 
