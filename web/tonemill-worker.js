@@ -33,20 +33,57 @@ const images = new Map();
 async function open(M, name, input, cell, key, pad = false) {
     // A file chosen on the page is read here, off the page's thread.
     const bytes = input instanceof Blob ? new Uint8Array(await input.arrayBuffer()) : input;
-    const { preview, conversion, message, editName, canPad, paletteError } = M.open(name, bytes, cell, pad);
+    const { preview, conversion, message, editName, canPad, paletteError, padCount } = M.open(name, bytes, cell, pad);
+    sprites.delete(key);
     if (conversion) conversion.arrayText = conversion.arrayBytes ? new TextDecoder().decode(conversion.arrayBytes) : '';
     if (preview.image) {
         const { width, height, before, after } = preview.image;
-        images.set(key, { before: await bitmapOf(width, height, before), after: await bitmapOf(width, height, after) });
+        await keepImage(key, width, height, before, after);
         preview.image = { width, height };
     }
-    return { bytes, preview, conversion, message, editName, canPad, pad, paletteError };
+    return { bytes, preview, conversion, message, editName, canPad, pad, paletteError, padCount };
+}
+
+// The indexed images opened, by the page's key, as their palette indices,
+// taken the first time their palette is edited: each edit paints them anew.
+const sprites = new Map();
+
+// Stores an image's pixels before and after encoding as its bitmaps, the old
+// ones let go.
+async function keepImage(key, width, height, before, after) {
+    const old = images.get(key);
+    images.set(key, { before: await bitmapOf(width, height, before), after: await bitmapOf(width, height, after) });
+    if (old) for (const bitmap of [old.before, old.after]) bitmap.close();
 }
 
 const calls = {
     open,
-    // The palette written from these colours, then opened as a file.
-    edit: (M, name, colours, cell) => open(M, name, M.paletteText(colours), cell),
+    // The palette written from these colours, then opened as a file; with
+    // the file as opened, also that file in its own format with these
+    // colours (STEM.WORD.EXT, word "edited" or "fitted"), for any format
+    // but JASC-PAL.
+    async edit(M, name, colours, cell, opened = null, word = 'edited') {
+        const answer = await open(M, name, M.paletteText(colours), cell);
+        answer.ownFormat = opened ? M.editedFiles(opened.name, opened.bytes, colours, word).outputs : [];
+        return answer;
+    },
+    // An indexed image painted with these colours in its palette, then shown
+    // across x down as view gives it; null when this worker has not the
+    // image's indices, which takeSprite gives it.
+    async paint(M, key, colours, across, down) {
+        const sprite = sprites.get(key);
+        if (!sprite) return null;
+        const { width, height, before, after, error } = M.paintIndexed(sprite, colours);
+        if (error) throw new Error(error);
+        await keepImage(key, width, height, before, after);
+        return calls.view(M, key, across, down);
+    },
+    takeSprite(M, key, bytes) {
+        const sprite = M.indexedPixels(bytes);
+        if (sprite.error) throw new Error(sprite.error);
+        sprites.set(key, sprite);
+        return true;
+    },
     // What an edit changes, without the preview's output files, which come
     // after from edit.
     quick(M, name, colours, cell) {
@@ -80,14 +117,14 @@ const calls = {
     async takeImage(M, key, name, bytes, cell) {
         const { image } = M.preview(name, bytes, cell);
         if (!image) return false;
-        images.set(key, { before: await bitmapOf(image.width, image.height, image.before),
-            after: await bitmapOf(image.width, image.height, image.after) });
+        await keepImage(key, image.width, image.height, image.before, image.after);
         return true;
     },
     forget(M, key) {
         const image = images.get(key);
         if (image) for (const bitmap of [image.before, image.after]) bitmap.close();
         images.delete(key);
+        sprites.delete(key);
     },
     sizeMessage: (M, size) => M.sizeMessage(size),
     // One zip of the files, each { path, bytes }, stored as they are: PNG

@@ -282,6 +282,17 @@ std::string palette_read_error(const std::string& input, const std::string& byte
     }
 }
 
+std::size_t palette_read_count(const std::string& input, const std::string& bytes, const PreviewSettings& settings) {
+    try {
+        const bool image = has_png_signature(bytes);
+        if (!image && looks_like_array_text(bytes)) return 0;
+        const PaletteReading reading = read_colours(input, bytes, image, settings);
+        return reading.error.empty() ? reading.colours.size() : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 std::string read_whole_file(const std::string& path, std::uint64_t most_bytes, std::string& bytes) {
     std::uint64_t length = 0;
     const platform::Handle file = platform::open_for_reading(path, length);

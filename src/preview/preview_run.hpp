@@ -73,6 +73,11 @@ InputPreview preview_bytes(const std::string& input, const std::string& bytes, c
 // encoded. Empty when it can be read. Never throws.
 std::string palette_read_error(const std::string& input, const std::string& bytes, const PreviewSettings& settings);
 
+// The number of colours the palette of such an input is read as with these
+// settings (with --pad, the count it is filled up to); 0 when it cannot be
+// read. Never throws.
+std::size_t palette_read_count(const std::string& input, const std::string& bytes, const PreviewSettings& settings);
+
 // The whole file at path through the platform layer into bytes; an error
 // text when it cannot be had or holds more than most_bytes.
 std::string read_whole_file(const std::string& path, std::uint64_t most_bytes, std::string& bytes);

@@ -163,9 +163,10 @@ val preview(const std::string& file_name, const val& bytes, int cell) {
 }
 
 // open(fileName, bytes, cell, pad) -> { preview, conversion, editName,
-// canPad, paletteError, message }: what the page shows of a file opened
+// canPad, paletteError, padCount, message }: what the page shows of a file opened
 // (web_open): preview as preview() gives it, conversion as convert() gives it
-// or null for an array file or an image, paletteError empty unless canPad,
+// or null for an array file or an image, paletteError (in the page's words)
+// empty and padCount (what Fill up gives) 0 unless canPad,
 // message empty unless the file was refused.
 val open(const std::string& file_name, const val& bytes, int cell, bool pad) {
     const WebOpening opening = web_open(file_name, bytes_of(bytes), cell, pad);
@@ -175,6 +176,7 @@ val open(const std::string& file_name, const val& bytes, int cell, bool pad) {
     result.set("editName", opening.edit_name);
     result.set("canPad", opening.can_pad);
     result.set("paletteError", opening.palette_error);
+    result.set("padCount", static_cast<double>(opening.pad_count));
     result.set("message", opening.message);
     return result;
 }

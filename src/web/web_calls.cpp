@@ -355,8 +355,9 @@ WebOpening web_open(const std::string& file_name, const std::string& bytes, std:
     }
     if (!pad && !palette_error.empty()) {
         reading.pad = true;
-        result.can_pad = palette_read_error(file_name, bytes, reading).empty();
-        if (result.can_pad) result.palette_error = palette_error;
+        result.pad_count = palette_read_count(file_name, bytes, reading);
+        result.can_pad = result.pad_count != 0;
+        if (result.can_pad) result.palette_error = web_pad_note(palette_error, result.pad_count);
     }
     if (!preview.error.empty() || !refused.empty()) result.message = web_file_message(bytes, preview.error, refused);
     return result;

@@ -88,7 +88,8 @@ struct WebOpening {
     Conversion conversion;        // tonemill's conversion of the file, or of its STEM.jasc.pal
     std::string edit_name;        // the name an edit of the palette is read by: the file's or STEM.jasc.pal
     bool can_pad = false;         // pad would read a palette that is not read now
-    std::string palette_error;    // with can_pad, why the palette is not read now
+    std::string palette_error;    // with can_pad, why the palette is not read now, in the page's words
+    std::size_t pad_count = 0;    // with can_pad, the count pad fills the palette up to
     std::string message;          // the page's one message for a file refused, else empty
 };
 

@@ -46,9 +46,20 @@ std::string count_message(const std::string& bytes) {
     return group_digits(count) + (count == "1" ? " colour" : " colours") + "; tonemill takes 16 or 256";
 }
 
+// The preview's advice for its command line, which the page gives with its
+// own control instead.
+constexpr std::string_view pad_advice = "; --pad fills it up";
+
 // tonemill-preview names itself and the file before its reason; the page
-// shows the reason in the file's own section.
-std::string reason_of(const std::string& message) { return web_grouped(message); }
+// shows the reason in the file's own section, without the command line's
+// advice.
+std::string reason_of(std::string message) {
+    if (message.size() >= pad_advice.size() &&
+        message.compare(message.size() - pad_advice.size(), pad_advice.size(), pad_advice) == 0) {
+        message.erase(message.size() - pad_advice.size());
+    }
+    return web_grouped(message);
+}
 
 }  // namespace
 
@@ -91,6 +102,10 @@ std::string web_file_message(const std::string& bytes, const std::string& previe
     if (!preview_error.empty()) return reason_of(preview_error);
     if (closing == header_rejected_message) return "not a JASC-PAL palette";
     return reason_of(closing);
+}
+
+std::string web_pad_note(const std::string& reason, std::size_t pad_count) {
+    return reason_of(reason) + ". Fill up to " + std::to_string(pad_count) + " adds copies of the last colour.";
 }
 
 WebKeep web_keep_list(const std::string& text, std::size_t count) {

@@ -23,6 +23,12 @@ std::string web_size_message(std::uint64_t size, std::uint64_t most_bytes);
 // (empty when tonemill was not run, or when it converted the file).
 std::string web_file_message(const std::string& bytes, const std::string& preview_error, const std::string& closing);
 
+// Why a palette of another count than 16 or 256 is refused, in the page's
+// words, which name its control "Fill up to COUNT" rather than the
+// preview's --pad: "7 colours; tonemill takes 16 or 256. Fill up to 16 adds
+// copies of the last colour."
+std::string web_pad_note(const std::string& reason, std::size_t pad_count);
+
 struct WebKeep {
     std::vector<std::int32_t> indices;  // ascending, each once
     std::string text;                   // the list written short: "0,16,32-35"

@@ -65,7 +65,8 @@ export async function outputsNow(state) {
     if (!state.answer.quick) return state.answer;
     if (state.outputs) return state.outputs;
     const colours = state.colours;
-    state.outputs = tonemill.call('edit', [state.opened.editName, colours, cellSize]).then((answer) => {
+    const opened = { name: state.name, bytes: state.opened.bytes };
+    state.outputs = tonemill.call('edit', [state.opened.editName, colours, cellSize, opened, state.word]).then((answer) => {
         if (state.section.isConnected && state.colours === colours && !state.asking) {
             receive(state, answer);
             update(state);
@@ -79,19 +80,32 @@ export async function outputsNow(state) {
 export function changeColours(state, colours) {
     state.colours = colours;
     state.changed = true;
+    // An indexed image's palette is the image's: it is painted anew.
+    if (state.paintImage) state.paintImage();
     state.saved = false;
     if (state.fitted) markFitStale(state, 'the palette has changed since');
     requestColours(state);
     updateOverview();
 }
 
-export function pushHistory(state) {
-    state.history.push(state.colours.map((colour) => colour.slice()));
+// Keeps the colours in force for Undo, with what the palette was then:
+// "edited", or "fitted" when a fit applied was its last change, the word in
+// the names of the files it is offered as. word is what it is after.
+export function pushHistory(state, word) {
+    state.history.push({ colours: state.colours.map((colour) => colour.slice()), word: state.word });
+    state.word = word;
+}
+
+// The colours of the last step kept, taken off the history.
+export function popHistory(state) {
+    const { colours, word } = state.history.pop();
+    state.word = word;
+    return colours;
 }
 
 export function undo(state) {
     if (state.history.length === 0) return;
-    const colours = state.history.pop();
+    const colours = popHistory(state);
     state.gesture = null;
     changeColours(state, colours);
     if (state.editing !== null) fillEditor(state, null);

@@ -18,6 +18,15 @@ function outputsOf(state, answer = state.answer) {
     const edited = state.history.length > 0 ? state.opened.editName : null;
     for (const output of outputs) if (output !== edited && output.name !== edited) files.push(answer.quick ? { name: output } : output);
     if (edited) files.push({ name: edited, bytes: answer.bytes, edited: true });
+    // The file in its own format with the colours in force (an indexed
+    // image with its palette): a quick answer has the names of the last
+    // full one.
+    if (edited) {
+        if (!answer.quick) state.ownFormatNames = (answer.ownFormat || []).map((output) => output.name);
+        for (const output of answer.quick ? state.ownFormatNames || [] : answer.ownFormat || []) {
+            files.push(answer.quick ? { name: output, edited: true } : { ...output, edited: true });
+        }
+    }
     return files;
 }
 

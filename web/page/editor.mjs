@@ -1,6 +1,6 @@
 // The editor of one colour: a picker, a hex field and a field for each of
 // red, green and blue.
-import { changeColours, pushHistory } from './colours.mjs';
+import { changeColours, popHistory, pushHistory } from './colours.mjs';
 import { updateOverview } from './overview.mjs';
 import { clampComponent, colourChip, element, setText } from './dom.mjs';
 
@@ -45,14 +45,14 @@ function showColour(state, colour) {
     const colours = state.colours.map((c) => c.slice());
     colours[index] = colour;
     if (colour.every((c, i) => c === gesture.before[i]) && gesture.pushed) {
-        state.history.pop();
+        popHistory(state);
         gesture.pushed = false;
         changeColours(state, colours);
         state.saved = gesture.saved;
         updateOverview();
     } else {
         if (!gesture.pushed) {
-            pushHistory(state);
+            pushHistory(state, 'edited');
             gesture.pushed = true;
         }
         changeColours(state, colours);

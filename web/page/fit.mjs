@@ -123,7 +123,7 @@ function fitView(state) {
             sheetFrame(sheet, canvas, element('div', { class: 'cells', 'aria-hidden': 'true' }, ...edges), sheet.width));
     };
     state.fitApply = element('button', { type: 'button', text: 'Apply', onclick: () => {
-        pushHistory(state);
+        pushHistory(state, 'fitted');
         state.gesture = null;
         changeColours(state, fit.rows.map((row) => row.fitted.slice()));
         state.fitted = null;

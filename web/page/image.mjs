@@ -77,15 +77,66 @@ export function buildImage(state) {
     };
     let shown = '';
     let asked = 0;
+    let size = [width, height];
+    // An indexed image painted with the colours in force, across x down:
+    // the worker takes in its indices the first time.
+    let painted = state.colours;
+    const paintedView = async (colours, across, down) => {
+        const view = await tonemill.call('paint', [state.id, colours, across, down]);
+        if (view) return view;
+        await tonemill.call('takeSprite', [state.id, state.opened.bytes], [], `Showing ${state.name}`);
+        return tonemill.call('paint', [state.id, colours, across, down]);
+    };
     // A worker started after Cancel has not the image: it takes it in again
-    // from the file's bytes, once for each change of size.
+    // from the file's bytes, once for each change of size, and paints it
+    // again where its palette was edited.
     const viewOf = async (across, down) => {
         const view = await tonemill.call('view', [state.id, across, down]);
         if (view) return view;
+        if (state.colours && painted !== state.opened.colours) return paintedView(painted, across, down);
         await tonemill.call('takeImage', [state.id, state.name, state.opened.bytes, cellSize], [], `Showing ${state.name}`);
         return tonemill.call('view', [state.id, across, down]);
     };
+    // Every change of an indexed image's palette paints both images anew:
+    // one call at a time, the newest colours after it, so that a drag of the
+    // picker never queues up work.
+    let painting = false;
+    let paintAgain = false;
+    if (state.colours) {
+        state.opened.colours = state.colours;
+        state.paintImage = async () => {
+            if (painting) { paintAgain = true; return; }
+            painting = true;
+            const colours = state.colours;
+            const [across, down] = size;
+            const ask = ++asked;
+            try {
+                const view = await paintedView(colours, across, down);
+                painted = colours;
+                if (view && ask === asked && state.section.isConnected) {
+                    showBitmap(original, view.before);
+                    showBitmap(encoded, view.after);
+                    shown = `${across}x${down}`;
+                    pair.dataset.shown = shown;
+                    pair.dataset.painted = String(Number(pair.dataset.painted || 0) + 1);
+                } else if (ask !== asked) {
+                    // A change of size came meanwhile: shown at it anew.
+                    shown = '';
+                    scale();
+                }
+            } catch (failure) {
+                if (!(failure instanceof Cancelled)) throw failure;
+            } finally {
+                painting = false;
+                if (paintAgain && state.section.isConnected) {
+                    paintAgain = false;
+                    state.paintImage();
+                }
+            }
+        };
+    }
     const showPixels = async (wantAcross, wantDown, again = true) => {
+        size = [wantAcross, wantDown];
         const want = `${wantAcross}x${wantDown}`;
         if (want === shown) return;
         shown = want;

@@ -110,7 +110,7 @@ function addSection(name) {
     const heading = element('h2', { id: `${id}-title`, tabindex: '-1', text: name });
     const section = element('section', { id, 'aria-labelledby': heading.id, class: 'file', 'aria-busy': 'true' });
     const state = {
-        id, name, section, heading, overviewText: 'reading…', history: [], keep: new Set(), editing: null,
+        id, name, section, heading, overviewText: 'reading…', history: [], word: 'edited', keep: new Set(), editing: null,
         body: element('div', { class: 'body' }, element('p', { class: 'wait', text: 'Reading…' })),
     };
     const close = element('button', { type: 'button', class: 'close', 'aria-label': `Close ${name}`, text: 'Close',
@@ -212,8 +212,9 @@ function buildPad(state) {
         if (!state.section.isConnected) return;
         for (const key of ['colours', 'fitted', 'tableRows', 'rowKeys', 'keepBoxes', 'sheetCanvas', 'cellMarks', 'consoleText',
             'arrayText', 'arrayCaption', 'arrayFigure', 'consoleFigure', 'messageKey', 'summaryKey', 'downloadNames',
-            'outputNames', 'undoButton', 'fitButton', 'imageCanvases', 'outputs']) delete state[key];
+            'outputNames', 'undoButton', 'fitButton', 'imageCanvases', 'outputs', 'ownFormatNames', 'paintImage']) delete state[key];
         state.history = [];
+        state.word = 'edited';
         state.keep = new Set();
         state.editing = null;
         state.saved = false;
@@ -225,7 +226,7 @@ function buildPad(state) {
     });
     state.parts.pad.replaceChildren(...(state.answer.paletteError && !state.answer.message ?
         [element('p', { class: 'palette-note', text: state.answer.paletteError })] : []), box, element('label', { for: box.id,
-        text: 'Fill up to 16 or 256 colours with copies of the last colour (tonemill-preview --pad)' }));
+        text: `Fill up to ${state.answer.pad ? state.preview.rows.length : state.answer.padCount} with copies of the last colour` }));
 }
 
 export function update(state) {
@@ -253,7 +254,7 @@ export function update(state) {
                 ...said.map((text) => element('p', { class: 'native', text }))))] : []));
     }
 
-    const summaryKey = `${preview.summary}\n${preview.paletteSummary}\n${preview.merges.join('\n')}`;
+    const summaryKey = `${preview.summary}\n${preview.paletteSummary}\n${preview.note}\n${preview.merges.join('\n')}`;
     if (state.summaryKey !== summaryKey) {
         state.summaryKey = summaryKey;
         p.summary.replaceChildren(
@@ -261,6 +262,9 @@ export function update(state) {
             // An indexed PNG's palette has its own line.
             ...(preview.paletteSummary && preview.paletteSummary !== preview.summary ?
                 [element('p', { class: 'palette-summary-line', text: preview.paletteSummary })] : []),
+            // What the file holds that is read otherwise than it may look,
+            // such as colour lines missing and read as black.
+            ...(preview.note ? [element('p', { class: 'file-note', text: `${state.name} ${preview.note}.` })] : []),
             ...(preview.merges.length ? [element('ul', { class: 'merges', 'aria-label': 'merged colours' },
                 ...preview.merges.map((line) => element('li', { text: line })))] : []),
             // What to do about a merge, where the page can do it.

@@ -36,8 +36,8 @@ const notRead = 'not a JASC-PAL palette, a tonemill array file or a PNG image';
 // the preview's own reason).
 const faulty = [
     { name: 'primer.pal', buffer: readFileSync(join(repo, 'tests/e2e/cases/wild-primer/in/primer.pal')),
-        says: '8 colours; tonemill takes 16 or 256; --pad fills it up' },
-    { name: 'fifteen.pal', buffer: greys(15), says: '15 colours; tonemill takes 16 or 256; --pad fills it up' },
+        says: '8 colours; tonemill takes 16 or 256' },
+    { name: 'fifteen.pal', buffer: greys(15), says: '15 colours; tonemill takes 16 or 256' },
     { name: 'mac.pal', buffer: readFileSync(join(repo, 'tests/e2e/cases/conv-reject-cr-only/in/mac.pal')), says: null },
     { name: 'notes.txt', buffer: Buffer.from('a shopping list\n'), says: null },
     { name: 'notes.md', buffer: Buffer.from('a shopping list\n'), says: notRead },

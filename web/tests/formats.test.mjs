@@ -68,9 +68,12 @@ test('a palette of 31 colours is refused with its count, and filled up as --pad 
     let region = await settled(page, name);
     await expect(region).toHaveAttribute('data-state', 'error');
     const refused = native(name, readFileSync(odd));
-    await expect(region.locator('.error')).toContainText(refused.error.trimEnd().replace(`tonemill-preview: ${name}: `, ''));
+    // In the page's words: its own control, not the command line's option.
+    await expect(region.locator('.error .message')).toHaveText(refused.error.trimEnd().replace(`tonemill-preview: ${name}: `, '')
+        .replace('; --pad fills it up', ''));
+    await expect(region.locator('.palette-note')).toHaveCount(0);
 
-    await region.getByLabel(/^Fill up to 16 or 256 colours/).check();
+    await region.getByLabel('Fill up to 256 with copies of the last colour').check();
     await expect(region).toHaveAttribute('data-state', 'done');
     region = await settled(page, name);
     await sameDownloads(region, expectedFiles(odd, ['--jasc', '--pad']));
@@ -89,11 +92,40 @@ test('an edit of a GIMP palette is its JASC-PAL edited, with the native files of
     await region.getByRole('button', { name: /^colour 2,/ }).click();
     await region.getByLabel('red', { exact: true }).fill('255');
 
+    await region.getByLabel('red', { exact: true }).press('Tab');
+
     const edited = Buffer.from(['JASC-PAL', '0100', '16', ...colours.map((c) => c.join(' ')), ''].join('\r\n'));
     const expected = native('Paintjet.jasc.pal', edited);
     const files = { 'Paintjet.jasc.pal': edited, ...expected.previewFiles, ...expected.converterFiles };
-    await expect.poll(() => offered(region)).toEqual(Object.keys(files).sort());
+    await expect.poll(() => offered(region)).toEqual([...Object.keys(files), 'Paintjet.edited.gpl'].sort());
     for (const [file, bytes] of Object.entries(files)) {
         expect((await download(region, file)).equals(bytes), `${file} is the native file`).toBe(true);
     }
+    // The GIMP palette back as a GIMP palette: read by the native preview it
+    // gives the edited colours, and only colour 2's line differs from the file's.
+    const own = await download(region, 'Paintjet.edited.gpl');
+    expect(native('Paintjet.edited.gpl', own, ['--jasc']).previewFiles['Paintjet.edited.jasc.pal'].equals(edited)).toBe(true);
+    const lines = (bytes) => bytes.toString('latin1').split('\n');
+    const changed = lines(readFileSync(gimp)).flatMap((line, i) => (line === lines(own)[i] ? [] : [line]));
+    expect(changed).toHaveLength(1);
+    expect(lines(own).length).toBe(lines(readFileSync(gimp)).length);
+
+    // What the file is and what it holds now, under its own name.
+    const overview = page.getByRole('navigation', { name: 'Open files' }).getByRole('listitem');
+    const summary = expected.report.split('\n').find((line) => line.startsWith('Paintjet.jasc.pal: ')).slice('Paintjet.jasc.pal: '.length);
+    await expect(overview).toHaveText(`Paintjet.gpl: ${summary} (edited)`);
+    await expect(page.locator('#status')).toHaveText(/^Paintjet\.gpl edited: 16 colours/);
+});
+
+test('a JASC-PAL palette short of colour lines is read as tonemill reads it, with a note that says so', async ({ page, pageURL }) => {
+    const short = Buffer.from(['JASC-PAL', '0100', '16', '10 20 30', '40 50 60', ''].join('\r\n'));
+    const expected = native('short.pal', short);
+    expect(expected.status).toBe(0);
+    expect(expected.error).toBe('tonemill-preview: short.pal: holds 2 colour lines; colours 2 to 15 are read as 0 0 0\n');
+    await openPage(page, pageURL);
+    await chooseFiles(page, [{ name: 'short.pal', buffer: short }]);
+    const region = await settled(page, 'short.pal');
+    await expect(region).toHaveAttribute('data-state', 'done');
+    await expect(region.locator('.file-note')).toHaveText('short.pal holds 2 colour lines; colours 2 to 15 are read as 0 0 0.');
+    await expect(region.getByRole('button', { name: /^colour 15, 0 0 0/ })).toBeVisible();
 });

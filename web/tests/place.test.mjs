@@ -62,7 +62,7 @@ test('a new file is announced, and the overview lists every file with its state 
     const items = overview.getByRole('listitem');
     await expect(items).toHaveCount(3);
     await expect(items.nth(0)).toHaveText(`dusk.pal: ${summary.slice('dusk.pal: '.length)}`);
-    await expect(items.nth(1)).toHaveText('primer.pal: 8 colours; tonemill takes 16 or 256; --pad fills it up');
+    await expect(items.nth(1)).toHaveText('primer.pal: 8 colours; tonemill takes 16 or 256');
     await expect(items.nth(2)).toContainText('harbour.pal: 256 colours');
     // Each link leads to its section.
     for (const [i, name] of ['dusk.pal', 'primer.pal', 'harbour.pal'].entries()) {
