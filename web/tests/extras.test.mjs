@@ -4,40 +4,12 @@
 // legend under the sheet and dE00 explained.
 import { readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import zlib from 'node:zlib';
-import { cell, chooseFiles, expect, native, openPage, repo, section, settled, test } from './fixtures.mjs';
+import { cell, chooseFiles, expect, native, openPage, repo, section, settled, test, unzip } from './fixtures.mjs';
 import { slowPng } from './png-bytes.mjs';
 
 const dusk = join(repo, 'examples/dusk.pal');
 const sprite = join(repo, 'tests/preview/fixtures/sprite.png');
 const harbourArray = join(repo, 'examples/harbour.yuv');
-
-// The files of a zip, read from its central directory by hand: { name: bytes }.
-function unzip(zip) {
-    const end = zip.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
-    const count = zip.readUInt16LE(end + 10);
-    let at = zip.readUInt32LE(end + 16);
-    const files = {};
-    for (let i = 0; i < count; i++) {
-        expect(zip.readUInt32LE(at)).toBe(0x02014b50);
-        const method = zip.readUInt16LE(at + 10);
-        const crc = zip.readUInt32LE(at + 16);
-        const size = zip.readUInt32LE(at + 20);
-        const nameLength = zip.readUInt16LE(at + 28);
-        const extra = zip.readUInt16LE(at + 30);
-        const comment = zip.readUInt16LE(at + 32);
-        const local = zip.readUInt32LE(at + 42);
-        const name = zip.toString('utf8', at + 46, at + 46 + nameLength);
-        const start = local + 30 + zip.readUInt16LE(local + 26) + zip.readUInt16LE(local + 28);
-        const stored = zip.subarray(start, start + zip.readUInt32LE(at + 24));
-        const bytes = method === 8 ? zlib.inflateRawSync(stored) : Buffer.from(stored);
-        expect(bytes.length).toBe(size);
-        expect(zlib.crc32(bytes)).toBe(crc);
-        files[name] = bytes;
-        at += 46 + nameLength + extra + comment;
-    }
-    return files;
-}
 
 test('Copy array text puts the array file\'s text on the clipboard', async ({ page, pageURL }) => {
     await page.addInitScript(() => {

@@ -7,6 +7,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import zlib from 'node:zlib';
 import { test as base, expect } from '@playwright/test';
 
 export { expect };
@@ -84,7 +85,8 @@ export const test = base.extend({
 // Opens the page and waits until its module is ready.
 export async function openPage(page, pageURL) {
     await page.goto(pageURL);
-    await expect(page.getByRole('status')).toHaveText('Ready.');
+    // The module compiles while the page loads: on a busy machine that takes seconds.
+    await expect(page.getByRole('status')).toHaveText('Ready.', { timeout: 30000 });
 }
 
 // Opens files through the chooser: paths, or {name, buffer} made by a test.
@@ -196,4 +198,31 @@ export async function sheetPixel(region, x, y) {
         copy.drawImage(canvas, 0, 0);
         return Array.from(copy.getImageData(x, y, 1, 1).data);
     }, [x, y]);
+}
+
+// The files of a zip, read from its central directory by hand: { name: bytes }.
+export function unzip(zip) {
+    const end = zip.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+    const count = zip.readUInt16LE(end + 10);
+    let at = zip.readUInt32LE(end + 16);
+    const files = {};
+    for (let i = 0; i < count; i++) {
+        expect(zip.readUInt32LE(at)).toBe(0x02014b50);
+        const method = zip.readUInt16LE(at + 10);
+        const crc = zip.readUInt32LE(at + 16);
+        const size = zip.readUInt32LE(at + 20);
+        const nameLength = zip.readUInt16LE(at + 28);
+        const extra = zip.readUInt16LE(at + 30);
+        const comment = zip.readUInt16LE(at + 32);
+        const local = zip.readUInt32LE(at + 42);
+        const name = zip.toString('utf8', at + 46, at + 46 + nameLength);
+        const start = local + 30 + zip.readUInt16LE(local + 26) + zip.readUInt16LE(local + 28);
+        const stored = zip.subarray(start, start + zip.readUInt32LE(at + 24));
+        const bytes = method === 8 ? zlib.inflateRawSync(stored) : Buffer.from(stored);
+        expect(bytes.length).toBe(size);
+        expect(zlib.crc32(bytes)).toBe(crc);
+        files[name] = bytes;
+        at += 46 + nameLength + extra + comment;
+    }
+    return files;
 }

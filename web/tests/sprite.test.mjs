@@ -4,7 +4,7 @@
 // colours and CRC changed.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { cell, chooseFiles, download, expect, native, offered, openPage, repo, settled, tableRows, test } from './fixtures.mjs';
+import { cell, chooseFiles, download, expect, native, offered, openPage, repo, settled, tableRows, test, unzip } from './fixtures.mjs';
 import { pngChunk } from './png-bytes.mjs';
 
 const spritePath = join(repo, 'tests/preview/fixtures/sprite.png');
@@ -80,6 +80,9 @@ test('an indexed sprite edited, fitted, applied and undone: both images and the 
     await expect.poll(() => offered(region)).toContain('sprite.edited.png');
     const editedPng = await download(region, 'sprite.edited.png');
     expect(editedPng.equals(withPalette(edited)), 'only PLTE and its CRC changed').toBe(true);
+    // Download all holds it.
+    const [all] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Download all' }).click()]);
+    expect(unzip(readFileSync(await all.path()))['sprite.png/sprite.edited.png'].equals(editedPng)).toBe(true);
 
     // A fit applied: the sprite is offered as STEM.fitted.png, its palette the fit's.
     await region.getByRole('button', { name: 'Fit to the hardware', exact: true }).click();
