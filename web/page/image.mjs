@@ -11,26 +11,27 @@ function showBitmap(canvas, bitmap) {
     canvas.getContext('bitmaprenderer').transferFromImageBitmap(bitmap);
 }
 
-// The image and its encoded colours: side by side where both fit the section
-// at their own size or larger, else one over the other with a slider between
-// them. Scaled to the section's width by a whole number when smaller, down
-// to it when larger, or by the zoom chosen; pixels stay square and unsmoothed,
-// a checkerboard behind the transparent ones.
-export function buildImage(state) {
-    const { width, height } = state.preview.image;
-    state.imageCanvases = ['original', 'encoded'].map((caption) => element('canvas', { class: 'pixels image', width, height,
-        'data-width': width, 'data-height': height, role: 'img', 'aria-label': `${caption} ${state.name}` }));
-    const [original, encoded] = state.imageCanvases;
+// Two images of one size, before and after, side by side where both fit
+// their place at their own size or larger, else one over the other with a
+// slider between them. Scaled to the place's width by a whole number when
+// smaller, down to it when larger, or by the zoom chosen; pixels stay square
+// and unsmoothed, a checkerboard behind the transparent ones. viewOf(across,
+// down) gives the pixels at that size ({ before, after } bitmaps) or null.
+// Gives { element, canvases, show(view, across, down), size(), rescale() }.
+export function imageView({ name, width, height, names, captions, compareCaption, isShown, viewOf }) {
+    const canvases = names.map((what) => element('canvas', { class: 'pixels image', width, height,
+        'data-width': width, 'data-height': height, role: 'img', 'aria-label': `${what} ${name}` }));
+    const [original, encoded] = canvases;
     // Each frame scrolls when the zoom makes the image wider than it.
-    const frames = state.imageCanvases.map((canvas, i) => scroller(element('div', { class: 'image-frame' }, canvas),
-        `${i === 0 ? 'original' : 'encoded'} image, scrolls when zoomed`));
+    const frames = canvases.map((canvas, i) => scroller(element('div', { class: 'image-frame' }, canvas),
+        `${names[i]} image, scrolls when zoomed`));
     const figures = frames.map((frame, i) => element('figure', { class: 'image-figure' },
-        element('figcaption', { text: i === 0 ? 'original' : 'encoded, as the console shows it' }), frame));
+        element('figcaption', { text: captions[i] }), frame));
     const slider = element('input', { type: 'range', min: '0', max: '100', value: '50',
-        'aria-label': 'Before and after: original on the left, encoded on the right' });
-    const overlay = scroller(element('div', { class: 'image-frame overlay' }), 'original and encoded image, scrolls when zoomed');
+        'aria-label': `Before and after: ${compareCaption}` });
+    const overlay = scroller(element('div', { class: 'image-frame overlay' }), `${names.join(' and ')} image, scrolls when zoomed`);
     const compare = element('figure', { class: 'image-figure compare', hidden: true },
-        element('figcaption', { text: 'original on the left, encoded on the right' }), overlay, slider);
+        element('figcaption', { text: compareCaption }), overlay, slider);
     const pair = element('div', { class: 'images' }, ...figures, compare);
     let zoom = 'fit';
     const zoomButtons = ['fit', 1, 2, 4, 8].map((level) => element('button', { type: 'button', class: 'zoom',
@@ -41,9 +42,11 @@ export function buildImage(state) {
             for (const button of zoomButtons) button.setAttribute('aria-pressed', String(button === event.currentTarget));
             scale();
         } }));
-    const zoomGroup = element('div', { class: 'zoom-group', role: 'group', 'aria-label': `Zoom of ${state.name}` }, ...zoomButtons);
-    state.parts.view.append(element('div', { class: 'image-view' }, zoomGroup, pair));
+    const zoomGroup = element('div', { class: 'zoom-group', role: 'group', 'aria-label': `Zoom of ${name}` }, ...zoomButtons);
     const gap = 16;
+    let shown = '';
+    let asked = 0;
+    let size = [width, height];
     const scale = () => {
         const room = pair.clientWidth;
         if (room === 0) return;
@@ -58,14 +61,14 @@ export function buildImage(state) {
         }
         const across = Math.max(1, Math.round(width * factor));
         const down = Math.max(1, Math.round(height * factor));
-        for (const canvas of state.imageCanvases) {
+        for (const canvas of canvases) {
             canvas.style.width = `${across}px`;
             canvas.style.height = `${down}px`;
         }
         figures.forEach((figure) => { figure.hidden = !sideBySide; });
         compare.hidden = sideBySide;
         if (sideBySide) {
-            frames.forEach((frame, i) => { if (state.imageCanvases[i].parentNode !== frame) frame.append(state.imageCanvases[i]); });
+            frames.forEach((frame, i) => { if (canvases[i].parentNode !== frame) frame.append(canvases[i]); });
         } else if (original.parentNode !== overlay) {
             overlay.append(original, encoded);
         }
@@ -75,66 +78,12 @@ export function buildImage(state) {
         // else the image's own, which the page scales up square.
         showPixels(factor < 1 ? across : width, factor < 1 ? down : height);
     };
-    let shown = '';
-    let asked = 0;
-    let size = [width, height];
-    // An indexed image painted with the colours in force, across x down:
-    // the worker takes in its indices the first time.
-    let painted = state.colours;
-    const paintedView = async (colours, across, down) => {
-        const view = await tonemill.call('paint', [state.id, colours, across, down]);
-        if (view) return view;
-        await tonemill.call('takeSprite', [state.id, state.opened.bytes], [], `Showing ${state.name}`);
-        return tonemill.call('paint', [state.id, colours, across, down]);
+    const show = (view, across, down) => {
+        showBitmap(original, view.before);
+        showBitmap(encoded, view.after);
+        shown = `${across}x${down}`;
+        pair.dataset.shown = shown;
     };
-    // A worker started after Cancel has not the image: it takes it in again
-    // from the file's bytes, once for each change of size, and paints it
-    // again where its palette was edited.
-    const viewOf = async (across, down) => {
-        const view = await tonemill.call('view', [state.id, across, down]);
-        if (view) return view;
-        if (state.colours && painted !== state.opened.colours) return paintedView(painted, across, down);
-        await tonemill.call('takeImage', [state.id, state.name, state.opened.bytes, cellSize], [], `Showing ${state.name}`);
-        return tonemill.call('view', [state.id, across, down]);
-    };
-    // Every change of an indexed image's palette paints both images anew:
-    // one call at a time, the newest colours after it, so that a drag of the
-    // picker never queues up work.
-    let painting = false;
-    let paintAgain = false;
-    if (state.colours) {
-        state.opened.colours = state.colours;
-        state.paintImage = async () => {
-            if (painting) { paintAgain = true; return; }
-            painting = true;
-            const colours = state.colours;
-            const [across, down] = size;
-            const ask = ++asked;
-            try {
-                const view = await paintedView(colours, across, down);
-                painted = colours;
-                if (view && ask === asked && state.section.isConnected) {
-                    showBitmap(original, view.before);
-                    showBitmap(encoded, view.after);
-                    shown = `${across}x${down}`;
-                    pair.dataset.shown = shown;
-                    pair.dataset.painted = String(Number(pair.dataset.painted || 0) + 1);
-                } else if (ask !== asked) {
-                    // A change of size came meanwhile: shown at it anew.
-                    shown = '';
-                    scale();
-                }
-            } catch (failure) {
-                if (!(failure instanceof Cancelled)) throw failure;
-            } finally {
-                painting = false;
-                if (paintAgain && state.section.isConnected) {
-                    paintAgain = false;
-                    state.paintImage();
-                }
-            }
-        };
-    }
     const showPixels = async (wantAcross, wantDown, again = true) => {
         size = [wantAcross, wantDown];
         const want = `${wantAcross}x${wantDown}`;
@@ -148,7 +97,7 @@ export function buildImage(state) {
         } catch (failure) {
             cancelled = failure instanceof Cancelled;
         }
-        if (ask !== asked || !state.section.isConnected) return;
+        if (ask !== asked || !isShown()) return;
         if (!view) {
             // Not shown: asked for again at the next change of size, and at
             // once after a Cancel that ended the worker while it worked on it
@@ -157,12 +106,87 @@ export function buildImage(state) {
             if (cancelled && again) showPixels(wantAcross, wantDown, false);
             return;
         }
-        showBitmap(original, view.before);
-        showBitmap(encoded, view.after);
-        pair.dataset.shown = want;
+        show(view, wantAcross, wantDown);
     };
     const reveal = () => { encoded.style.setProperty('--reveal', `${slider.value}%`); };
     slider.addEventListener('input', reveal);
     new ResizeObserver(scale).observe(pair);
-    scale();
+    return {
+        element: element('div', { class: 'image-view' }, zoomGroup, pair),
+        canvases,
+        pair,
+        size: () => size,
+        // Shown anew at the size in force, as its pixels changed; a call
+        // that size changes meanwhile loses to the one for the new size.
+        show(view, across, down) {
+            if (size[0] !== across || size[1] !== down) { shown = ''; scale(); return; }
+            ++asked;
+            show(view, across, down);
+        },
+        rescale: scale,
+    };
+}
+
+// A file's image and its encoded colours. An indexed image's palette is the
+// image's: every change of it paints both anew (state.paintImage).
+export function buildImage(state) {
+    const { width, height } = state.preview.image;
+    // An indexed image painted with the colours in force, across x down:
+    // the worker takes in its indices the first time.
+    let painted = state.colours;
+    const paintedView = async (colours, across, down) => {
+        const view = await tonemill.call('paint', [state.id, colours, across, down]);
+        if (view) return view;
+        await tonemill.call('takeSprite', [state.id, state.opened.bytes], [], `Showing ${state.name}`);
+        return tonemill.call('paint', [state.id, colours, across, down]);
+    };
+    const view = imageView({
+        name: state.name, width, height, names: ['original', 'encoded'],
+        captions: ['original', 'encoded, as the console shows it'],
+        compareCaption: 'original on the left, encoded on the right',
+        isShown: () => state.section.isConnected,
+        // A worker started after Cancel has not the image: it takes it in
+        // again from the file's bytes, once for each change of size, and
+        // paints it again where its palette was edited.
+        async viewOf(across, down) {
+            const shown = await tonemill.call('view', [state.id, across, down]);
+            if (shown) return shown;
+            if (state.colours && painted !== state.opened.colours) return paintedView(painted, across, down);
+            await tonemill.call('takeImage', [state.id, state.name, state.opened.bytes, cellSize], [], `Showing ${state.name}`);
+            return tonemill.call('view', [state.id, across, down]);
+        },
+    });
+    state.imageCanvases = view.canvases;
+    state.parts.view.append(view.element);
+    // Every change of an indexed image's palette paints both images anew:
+    // one call at a time, the newest colours after it, so that a drag of the
+    // picker never queues up work.
+    let painting = false;
+    let paintAgain = false;
+    if (state.colours) {
+        state.opened.colours = state.colours;
+        state.paintImage = async () => {
+            if (painting) { paintAgain = true; return; }
+            painting = true;
+            const colours = state.colours;
+            const [across, down] = view.size();
+            try {
+                const pixels = await paintedView(colours, across, down);
+                painted = colours;
+                if (pixels && state.section.isConnected) {
+                    view.show(pixels, across, down);
+                    view.pair.dataset.painted = String(Number(view.pair.dataset.painted || 0) + 1);
+                }
+            } catch (failure) {
+                if (!(failure instanceof Cancelled)) throw failure;
+            } finally {
+                painting = false;
+                if (paintAgain && state.section.isConnected) {
+                    paintAgain = false;
+                    state.paintImage();
+                }
+            }
+        };
+    }
+    view.rescale();
 }
