@@ -103,6 +103,29 @@ struct LineBuilder {
     }
 };
 
+// The common case: the whole line and its LF or CR LF are in the buffer. The
+// line goes into line's own storage, so a run that reads line after line into
+// the same variable allocates once.
+bool read_buffered_line(Slot& slot, String& line) {
+    const char* const data = slot.buffer.get();
+    std::size_t stop = slot.next;
+    // Digits, blanks and letters all lie above the three bytes that stop a line.
+    while (stop < slot.filled && (static_cast<unsigned char>(data[stop]) > end_of_data_byte ||
+                                  (data[stop] != '\n' && data[stop] != '\r' && data[stop] != end_of_data_byte))) {
+        ++stop;
+    }
+    std::size_t after = stop + 1;
+    if (stop < slot.filled && data[stop] == '\r') ++after;
+    if (after > slot.filled || data[after - 1] != '\n') return false;
+    try {
+        line.assign(data + slot.next, stop - slot.next);
+    } catch (const std::bad_alloc&) {
+        line.clear();
+    }
+    slot.next = after;
+    return true;
+}
+
 }  // namespace
 
 std::int32_t file_free_number() {
@@ -138,6 +161,7 @@ void file_read_line(std::int32_t number, String& line) {
         line.clear();
         return;
     }
+    if (read_buffered_line(*slot, line)) return;
 
     LineBuilder builder{String(), slot->unread};
     while (refill(*slot)) {
@@ -172,7 +196,7 @@ void file_read_line(std::int32_t number, String& line) {
     line = std::move(builder.text);
 }
 
-void file_write(std::int32_t number, const String& text, LineEnd line_end) {
+void file_write(std::int32_t number, std::string_view text, LineEnd line_end) {
     static constexpr char crlf[] = "\r\n";
     if (number == console) {
         // One platform write per line: the text and its line end together.
@@ -180,8 +204,16 @@ void file_write(std::int32_t number, const String& text, LineEnd line_end) {
             platform::write_console(text.data(), text.size());
             return;
         }
+        // An echo line fits on the stack: no allocation for each colour.
+        char short_line[128];
+        if (text.size() + 2 <= sizeof short_line) {
+            std::memcpy(short_line, text.data(), text.size());
+            std::memcpy(short_line + text.size(), crlf, 2);
+            platform::write_console(short_line, text.size() + 2);
+            return;
+        }
         try {
-            const String whole = text + crlf;
+            const String whole = String(text) + crlf;
             platform::write_console(whole.data(), whole.size());
         } catch (const std::bad_alloc&) {
             platform::write_console(text.data(), text.size());
