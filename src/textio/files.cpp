@@ -109,17 +109,33 @@ struct LineBuilder {
     }
 };
 
+std::uint64_t load_eight(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// True when a byte of word is below limit (at most 128). Each byte less than
+// limit borrows into its top bit; a byte with its own top bit set is left out.
+// Only whether any byte is flagged counts, so the byte order does not matter.
+bool has_byte_below(std::uint64_t word, std::uint8_t limit) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t tops = 0x8080808080808080;
+    return ((word - ones * limit) & ~word & tops) != 0;
+}
+
 // The common case: the whole line and its LF or CR LF are in the buffer. The
 // line goes into line's own storage, so a run that reads line after line into
 // the same variable allocates once.
 bool read_buffered_line(Slot& slot, String& line) {
     const char* const data = slot.buffer;
     std::size_t stop = slot.next;
-    // Digits, blanks and letters all lie above the three bytes that stop a line.
-    while (stop < slot.filled && (static_cast<unsigned char>(data[stop]) > end_of_data_byte ||
-                                  (data[stop] != '\n' && data[stop] != '\r' && data[stop] != end_of_data_byte))) {
-        ++stop;
+    // Digits, blanks and letters all lie above the three bytes that stop a
+    // line, so eight bytes at a time are passed over while none is that low.
+    while (stop + sizeof(std::uint64_t) <= slot.filled && !has_byte_below(load_eight(data + stop), 27)) {
+        stop += sizeof(std::uint64_t);
     }
+    while (stop < slot.filled && data[stop] != '\n' && data[stop] != '\r' && data[stop] != end_of_data_byte) ++stop;
     std::size_t after = stop + 1;
     if (stop < slot.filled && data[stop] == '\r') ++after;
     if (after > slot.filled || data[after - 1] != '\n') return false;

@@ -51,6 +51,8 @@ TEST_F(Files, TextModeLineReading) {
         {"byte-order mark stays", "\xEF\xBB\xBFJASC-PAL\r\n", {"\xEF\xBB\xBFJASC-PAL", ""}},
         {"empty lines", "\r\n\n", {"", "", ""}},
         {"zero bytes stay", "a\0b\n"s, {"a\0b"s, ""}},
+        {"low bytes deep in a line", "0123456789\t\0\x19 abcdefgh\xFF\r\n"s, {"0123456789\t\0\x19 abcdefgh\xFF"s, ""}},
+        {"CR deep in a line", "0123456789abcdef\rghijklmnopq\r\n", {"0123456789abcdef\rghijklmnopq", ""}},
         {"empty file", "", {"", ""}},
     };
     for (const auto& c : cases) {
