@@ -204,10 +204,11 @@ $(cat "$scratch/listed")"
 # lintian_clean <deb> [error,warning]: Debian's lintian reports no error, or
 # neither an error nor a warning when asked (what it reports is shown).
 lintian_clean() {
+    what=$(echo "${2:-error}" | sed 's/,/ or /')
     if lintian --no-cfg --fail-on "${2:-error}" "$1" >"$scratch/lintian.log" 2>&1; then
-        pass "lintian reports no ${2:-error} on $1$(grep -c '^W: ' "$scratch/lintian.log" | sed 's/^0$//; s/..*/ (& warnings)/')"
+        pass "lintian reports no $what on $1$(grep -c '^W: ' "$scratch/lintian.log" | sed 's/^0$//; s/..*/ (& warnings)/')"
     else
-        fail "lintian reports an ${2:-error} on $1"
+        fail "lintian reports an $what on $1"
     fi
     grep -E '^[EW]: ' "$scratch/lintian.log" || true
 }
