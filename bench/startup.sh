@@ -33,6 +33,9 @@ write_palette_256 > palette.pal
 
 if [ -n "$packaged" ]; then
     require_programs "$build" bench/floor_io_shared
+    # Under a name of its own in the timer's table.
+    ln -s "$packaged" tonemill-packaged
+    packaged=$work/tonemill-packaged
     "$packaged" palette.pal | tail -n 1
 fi
 
