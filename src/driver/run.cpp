@@ -15,7 +15,8 @@ const String double_quote = "\"";
 const String array_extension = ".yuv";
 
 bool is_identifier_byte(unsigned char byte) {
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_';
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+           byte == '_';
 }
 
 // The base name as a C identifier: any other ASCII byte (blank, hyphen,

@@ -77,7 +77,8 @@ double read_decimal(std::string_view text) {
 
     const bool hexadecimal = rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X') &&
                              (is_hex_digit(rest[2]) || (rest[2] == '.' && rest.size() > 3 && is_hex_digit(rest[3])));
-    const FloatText number = hexadecimal ? read_hex_float(rest.substr(2)) : read_decimal_float(rest);
+    const FloatText number =
+        hexadecimal ? read_hex_float(rest.substr(2)) : read_decimal_float(rest);
     if (number.length == 0) return 0.0;  // no number after the sign
     return negative ? -number.value : number.value;
 }
