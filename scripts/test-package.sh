@@ -269,8 +269,8 @@ installed=$root/usr/bin/tonemill
 convert "$installed" examples/dusk.pal "$scratch/deb-run"
 convert "$installed" examples/harbour.pal "$scratch/deb-run"
 package_finds_tool "$root/usr" "$installed"
-# tonemill's C++ runtime is linked in: loading libstdc++ would nearly double its
-# start-up (docs/performance.md). libm holds the floating-point environment;
+# tonemill's C++ runtime is linked in: loading libstdc++ too would add two
+# fifths to its start-up (docs/performance.md). libm holds the floating-point environment;
 # the loader itself gives the runtime's thread-local data and the unwinder's
 # lookup of frames.
 linux_shared "$installed" ld-linux-x86-64.so.2 libc.so.6 libm.so.6
