@@ -3,7 +3,8 @@
 # - the man pages gzipped, and changelog.Debian.gz from packaging/changelog,
 #   with the greatest compression and no time stamp (gzip -9n), as Debian's
 #   policy asks;
-# - lintian's overrides, which say why the programs are static.
+# - lintian's one override: a package made outside Debian's archive closes no
+#   bug of Debian's with its first upload.
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(source "${CPACK_TONEMILL_SOURCE_DIR}")
 file(GLOB pages "${root}/share/man/man[1-9]/*.[1-9]")

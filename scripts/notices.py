@@ -209,7 +209,7 @@ def libraries():
              'On Debian systems, the complete text of the GNU Lesser General Public License version 2.1\n'
              f'can be found in "{common}/LGPL-2.1".'),
             inputs=[r'-linux-gnu/(.*/)?lib(c|m|m-[\d.]+|mvec|pthread|dl|rt)\.a$',
-                    r'-linux-gnu/(.*/)?(crt1|Scrt1|rcrt1|crti|crtn)\.o$']),
+                    r'-linux-gnu/(.*/)?(crt1|rcrt1)\.o$']),
         Library(
             'mingw-w64', 'MinGW-w64 runtime', installed_version('mingw-w64-x86-64-dev'),
             'ZPL-2.1 AND other permissive licences',
@@ -268,11 +268,19 @@ def libraries():
     ]
 
 
+# What a program linked against the shared C library takes from glibc's own
+# archives and start files: glibc gives unlimited permission to link these
+# into any program, so they carry no notice, and the C library itself stays
+# in Debian's package libc6. check-links passes over them.
+shared_c_library_link = [re.compile(pattern) for pattern in (
+    r'-linux-gnu/(.*/)?(Scrt1|crti|crtn)\.o$', r'-linux-gnu/(.*/)?libc_nonshared\.a$')]
+
 # What each shipped file carries: checked against the link by check-links.
+# The Debian package links the shared C library, and tonemill-preview Debian's
+# shared zlib, libspng and Little CMS; tonemill links in the C++ runtime.
 shipped = [
-    ('tonemill', 'Linux, in the Debian packages: /usr/bin/tonemill', ['glibc', 'gcc']),
-    ('tonemill-preview', 'Linux, in the Debian packages: /usr/bin/tonemill-preview',
-     ['zlib', 'libspng', 'lcms2', 'cli11', 'glibc', 'gcc']),
+    ('tonemill', 'Linux, in the Debian package: /usr/bin/tonemill', ['gcc']),
+    ('tonemill-preview', 'Linux, in the Debian package: /usr/bin/tonemill-preview', ['cli11', 'gcc']),
     ('tonemill.exe', 'Windows, in the zip', ['mingw-w64', 'winpthreads', 'gcc']),
     ('tonemill-preview.exe', 'Windows, in the zip',
      ['zlib', 'libspng', 'lcms2', 'cli11', 'mingw-w64', 'winpthreads', 'gcc']),
@@ -304,6 +312,8 @@ def notices_text(found):
         out += [f'    {library.name} {library.version} ({library.licence})' for library in found if library.key in keys]
     for library in found:
         carried = [name for name, _, keys in shipped if library.key in keys]
+        if not carried:
+            continue  # known, so that check-links names it if a build puts it in
         # The rule separates the notices for web/assemble.mjs, which reads them.
         if rule in library.notice.split('\n'):
             raise SystemExit(f'notices: the notice of {library.name} holds a line of {len(rule)} dashes')
@@ -327,7 +337,8 @@ def copyright_text(found):
            'Upstream-Name: tonemill',
            'Comment: The programs and the page carry code of the libraries below, statically linked or',
            ' compiled in. Their Files paragraphs name them as third-party/<library>/ followed by the',
-           " library's own paths.",
+           " library's own paths. The programs use the shared C library, Little CMS, libspng and zlib",
+           " of Debian's packages, which are not inside this one.",
            '',
            'Files: *',
            f'Copyright: {holder}',
@@ -501,6 +512,8 @@ def libraries_in(program, found):
         claimed = [library.key for library in found if any(p.search(path) for p in library.inputs)]
         if claimed:
             keys.update(claimed)
+        elif any(p.search(path) for p in shared_c_library_link):
+            pass
         elif not os.path.isabs(path):
             pass  # the project's own objects and archives, inside the build directory
         else:
@@ -522,12 +535,15 @@ def libraries_in(program, found):
     system = implicit_include_directories(build)
     system_files = None
     for header in sorted(headers_of(build, objects)):
-        claimed = [library.key for library in found if any(p.search(header) for p in library.headers)]
+        claimed = [library for library in found if any(p.search(header) for p in library.headers)]
         path = os.path.normpath(os.path.join(build, header))
         # A header may be a link into another folder, as MinGW-w64's are.
         spellings = [path, os.path.realpath(path)]
         if claimed:
-            keys.update(claimed)
+            # Only a header-only library is in the program through its headers;
+            # the others are in it when the link takes their archives, and not
+            # when the program loads them as shared libraries.
+            keys.update(library.key for library in claimed if not library.inputs)
         elif any(p.startswith(os.path.join(top, 'src') + os.sep) for p in spellings):
             pass  # tonemill's own
         elif any(p.startswith(d + os.sep) for p in spellings for d in system):

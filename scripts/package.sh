@@ -5,10 +5,15 @@
 #   tonemill-<version>-win64.zip   tonemill.exe, tonemill-preview.exe, tonemill.html, README.md and the examples
 #   tonemill_<version>_arm64.deb   only when asked for: the Debian package for 64-bit ARM
 # Usage: scripts/package.sh [deb] [zip] [arm64]    (no argument: deb and zip)
-# The zip and the arm64 package are cross-built with Debian's cross compilers,
-# which are installed first when they are missing. tonemill-preview is linked
-# statically against the libraries scripts/build-deps.sh builds for each
-# target. Exits non-zero on any failure.
+# The Debian package for this machine is built as Debian builds its own: both
+# programs link the system's shared C library, and tonemill-preview Debian's
+# shared Little CMS, libspng and zlib (liblcms2-dev, libspng-dev, zlib1g-dev),
+# so that a security fix to any of them reaches it; dpkg-shlibdeps names the
+# packages they need. The zip and the arm64 package are cross-built with
+# Debian's cross compilers, which are installed first when they are missing,
+# and link statically the libraries scripts/build-deps.sh builds for each
+# target: a Windows user expects one folder that runs as it is.
+# Exits non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -26,7 +31,7 @@ mkdir -p "$out"
 
 # Configures, builds and packs one build directory; moves the package into $out.
 # The libraries are looked up afresh, so that a build directory that once found
-# the system's shared ones still gets the static archives.
+# other ones gets those its configuration asks for.
 pack() {
     dir=$1 pattern=$2
     shift 2
@@ -41,8 +46,9 @@ pack() {
 for kind in $kinds; do
     case $kind in
         deb)
-            ./scripts/build-deps.sh native
-            pack build-package "tonemill_*_$(dpkg --print-architecture).deb" -DCMAKE_PREFIX_PATH="$PWD/build-deps/native" ;;
+            ./scripts/install-deps.sh liblcms2-dev libspng-dev zlib1g-dev
+            pack build-package "tonemill_*_$(dpkg --print-architecture).deb" -DCMAKE_PREFIX_PATH= \
+                -DTONEMILL_SYSTEM_LIBRARIES=ON ;;
         zip)
             ./scripts/build-deps.sh mingw
             pack build-package-windows 'tonemill-*-win64.zip' -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake ;;

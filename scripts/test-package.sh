@@ -2,9 +2,16 @@
 # Checks what users install and copy:
 #  - the Debian package installs into a scratch root, and the installed tool
 #    converts both example palettes to their array files byte for byte;
-#  - tonemill-preview in every package is one self-contained program (static
-#    on Linux, only Windows' own DLLs on Windows) and gives the same outputs,
-#    byte for byte, for palettes, an array file and an image on every target;
+#  - the Debian package is built as Debian builds its own: its programs load
+#    Debian's shared C library, Little CMS, libspng and zlib (ldd finds each),
+#    tonemill has the C++ runtime linked in for its start-up, the package
+#    depends on the libraries' packages as dpkg-shlibdeps names them, and
+#    lintian finds neither an error nor a warning with no override but the
+#    one every package made outside Debian's archive needs;
+#  - tonemill-preview in the zip (and the arm64 package) is one self-contained
+#    program (only Windows' own DLLs on Windows, static on ARM) and gives the
+#    same outputs, byte for byte, for palettes, an array file and an image on
+#    every target;
 #  - cmake --install into a scratch prefix gives bin/tonemill and the man page;
 #  - the man pages render with man -l without a warning;
 #  - the Windows zip (built when the MinGW-w64 cross compiler is present) holds
@@ -20,8 +27,8 @@
 #  - the licence and notices: THIRD-PARTY-NOTICES.txt and packaging/copyright
 #    are what scripts/notices.py writes, and every program and the page carry
 #    exactly the libraries they list (from the linker's own record); the .deb
-#    holds the copyright file and changelog.Debian.gz as Debian's policy asks
-#    and lintian finds no error in it; the zip holds LICENSE.txt and
+#    holds the copyright file, listing only what its files carry, and
+#    changelog.Debian.gz as Debian's policy asks; the zip holds LICENSE.txt and
 #    THIRD-PARTY-NOTICES.txt with CR LF; the page holds every notice of its
 #    code; tonemill-preview --version names each library built into it.
 # Exits non-zero on any failure.
@@ -100,6 +107,23 @@ linux_static() {
     fi
 }
 
+# linux_shared <program> <library>...: an ELF program that loads exactly these
+# shared libraries (its NEEDED entries, besides the loader), every one of which
+# ldd finds on this system.
+linux_shared() {
+    program=$1
+    shift
+    needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | sort | tr '\n' ' ')
+    wanted=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
+    if [ "$needed" != "$wanted" ]; then
+        fail "$program loads $needed, not $wanted"
+    elif ldd "$program" >"$scratch/ldd" 2>&1 && ! grep -q 'not found' "$scratch/ldd"; then
+        pass "$program loads the system's $(echo $needed), and ldd finds each"
+    else
+        fail "ldd $program: $(cat "$scratch/ldd")"
+    fi
+}
+
 # windows_self_contained <program>: a Windows program that imports only
 # Windows' own DLLs, none that would have to be shipped beside it.
 windows_self_contained() {
@@ -144,19 +168,23 @@ listed() {
         on && /^    / { print substr($0, 5); next } on { exit }' THIRD-PARTY-NOTICES.txt
 }
 
-# version_lists <program> <shipped file> [launcher]: --version prints the
-# program's version, then exactly the libraries the notices list for it, each
-# "name version (licence)"; a version may stop short of the notices' own
-# (12 for 12.2.0) where the compiler tells no more.
+# version_lists <program> <shipped file> [launcher] [shared]: --version prints
+# the program's version, then exactly the libraries the notices list for it,
+# each "name version (licence)"; a version may stop short of the notices' own
+# (12 for 12.2.0) where the compiler tells no more. Lines naming a library of
+# shared (names joined by |), which the program loads from the system and so
+# does not carry, may stand between them.
 version_lists() {
-    program=$1 shipped=$2 launcher=${3:-}
+    program=$1 shipped=$2 launcher=${3:-} shared=${4:-}
     $launcher "$program" --version >"$scratch/version" || { fail "$program --version: exit status $?"; return; }
     listed "$shipped" >"$scratch/listed"
-    if python3 - "$scratch/version" "$scratch/listed" "tonemill-preview $version" <<'EOF'
+    if python3 - "$scratch/version" "$scratch/listed" "tonemill-preview $version" "$shared" <<'EOF'
 import re, sys
 said = open(sys.argv[1], encoding='utf-8').read().replace('\r\n', '\n').rstrip('\n').split('\n')
 listed = open(sys.argv[2], encoding='utf-8').read().split('\n')[:-1]
 entry = re.compile(r'^(.*) (\S+) \(([^()]*)\)$')
+shared = set(filter(None, sys.argv[4].split('|')))
+said = [line for line in said if not (entry.match(line) and entry.match(line)[1] in shared)]
 ok = said[0] == sys.argv[3] and len(said) == len(listed) + 2
 for line, expected in zip(said[1:], listed):
     a, b = entry.match(line), entry.match(expected)
@@ -173,12 +201,14 @@ $(cat "$scratch/listed")"
     fi
 }
 
-# lintian_clean <deb>: Debian's lintian reports no error (its warnings are shown).
+# lintian_clean <deb> [error,warning]: Debian's lintian reports no error, or
+# neither an error nor a warning when asked (what it reports is shown).
 lintian_clean() {
-    if lintian --no-cfg --fail-on error "$1" >"$scratch/lintian.log" 2>&1; then
-        pass "lintian reports no error on $1$(grep -c '^W: ' "$scratch/lintian.log" | sed 's/^0$//; s/..*/ (& warnings)/')"
+    what=$(echo "${2:-error}" | sed 's/,/ or /')
+    if lintian --no-cfg --fail-on "${2:-error}" "$1" >"$scratch/lintian.log" 2>&1; then
+        pass "lintian reports no $what on $1$(grep -c '^W: ' "$scratch/lintian.log" | sed 's/^0$//; s/..*/ (& warnings)/')"
     else
-        fail "lintian reports errors on $1"
+        fail "lintian reports an $what on $1"
     fi
     grep -E '^[EW]: ' "$scratch/lintian.log" || true
 }
@@ -218,10 +248,12 @@ for path in ./usr/bin/tonemill ./usr/share/man/man1/tonemill.1.gz ./usr/bin/tone
     ./usr/share/tonemill/tonemill.mk ./usr/share/tonemill/tonemill.html; do
     echo "$contents" | grep -q " $path\$" || fail "$deb does not hold $path"
 done
-# A dynamically linked tool must name the libraries' packages.
-if readelf -d build-package/tonemill | grep -q '(NEEDED)'; then
-    [ -n "$(dpkg-deb --field "$deb" Depends)" ] || fail "$deb declares no dependencies"
-fi
+# The libraries' packages, as dpkg-shlibdeps names them from the programs.
+depends=$(dpkg-deb --field "$deb" Depends)
+for package in libc6 liblcms2-2 libspng0 zlib1g; do
+    echo ", $depends," | grep -q ", $package[ ,]" || fail "$deb does not depend on $package: Depends: $depends"
+done
+echo "Depends: $depends"
 # A real dpkg install into an empty root: it checks the control data as well.
 # The root's own database is empty, so the libraries it depends on are not there.
 root=$scratch/root
@@ -237,10 +269,21 @@ installed=$root/usr/bin/tonemill
 convert "$installed" examples/dusk.pal "$scratch/deb-run"
 convert "$installed" examples/harbour.pal "$scratch/deb-run"
 package_finds_tool "$root/usr" "$installed"
-linux_static "$root/usr/bin/tonemill-preview"
+# tonemill's C++ runtime is linked in: loading libstdc++ too would add two
+# fifths to its start-up (docs/performance.md). libm holds the floating-point environment;
+# the loader itself gives the runtime's thread-local data and the unwinder's
+# lookup of frames.
+linux_shared "$installed" ld-linux-x86-64.so.2 libc.so.6 libm.so.6
+linux_shared "$root/usr/bin/tonemill-preview" libc.so.6 libgcc_s.so.1 liblcms2.so.2 libm.so.6 libspng.so.0 \
+    libstdc++.so.6 libz.so.1
 preview "$root/usr/bin/tonemill-preview" "$scratch/deb-preview"
-version_lists "$root/usr/bin/tonemill-preview" tonemill-preview
-lintian_clean "$deb"
+version_lists "$root/usr/bin/tonemill-preview" tonemill-preview "" "zlib|libspng|Little CMS|GNU C Library"
+# The one override: a package made outside Debian's archive has no bug of
+# Debian's to close with its first upload.
+overrides=$(grep -v '^#' "$root/usr/share/lintian/overrides/tonemill" 2>/dev/null | grep -v '^$' || true)
+[ "$overrides" = "tonemill: initial-upload-closes-no-bugs" ] ||
+    fail "$deb overrides other lintian tags than initial-upload-closes-no-bugs: $overrides"
+lintian_clean "$deb" error,warning
 # The copyright file: Debian's format 1.0, tonemill's own paragraph, and a
 # Files paragraph for each library in the package's programs and page.
 doc=$root/usr/share/doc/tonemill
@@ -253,6 +296,16 @@ grep -qxF 'Files: *' "$doc/copyright" || fail "$deb: the copyright file has no p
         grep -qF "Comment: $library, in " "$doc/copyright" || echo "$library"
     done >"$scratch/uncovered"
 if [ -s "$scratch/uncovered" ]; then fail "$deb: the copyright file has no Files paragraph for: $(cat "$scratch/uncovered")"; fi
+# ... and none for a library that is not inside, as the shared ones are not.
+{ listed tonemill; listed tonemill-preview; listed tonemill.html; } | sed 's/ ([^(]*\(([^)]*)[^(]*\)*)$//' |
+    sort -u >"$scratch/inside"
+sed -n 's/^Comment: \(.*\), in .*/\1/p' "$doc/copyright" | sort -u | comm -23 - "$scratch/inside" >"$scratch/outside"
+if [ -s "$scratch/outside" ]; then fail "$deb: the copyright file lists what is not inside: $(cat "$scratch/outside")"; fi
+for library in "GNU C Library" "Little CMS" zlib libspng; do
+    for program in tonemill tonemill-preview; do
+        if listed "$program" | grep -q "^$library "; then fail "the notices list $library inside /usr/bin/$program"; fi
+    done
+done
 # changelog.Debian.gz: gzip at its greatest compression (extra flags 2), no
 # file name or time stamp in its header, readable by dpkg, its latest entry
 # the package's version.

@@ -1,5 +1,7 @@
 #include "driver/array_writer.hpp"
 
+#include <string_view>
+
 #include "textio/files.hpp"
 #include "textio/number_text.hpp"
 
@@ -15,22 +17,28 @@ void begin_array(std::int32_t array_number, const String& base_name) {
 }
 
 void echo_colour(const Colour& colour, std::int32_t entry) {
-    // The whole line in one piece: one console write per colour.
-    String line = format_decimal(colour.red);
-    str_append(line, " ");
-    str_append(line, format_decimal(colour.green));
-    str_append(line, " ");
-    str_append(line, format_decimal(colour.blue));
-    str_append(line, " -> 0x");
-    str_append(line, format_hex(entry));
-    file_write(console, line, LineEnd::with);
+    // The whole line in one piece, put together on the stack: one console
+    // write and no allocation per colour.
+    char line[3 * (longest_decimal + 1) + 5 + longest_hex];
+    char* end = write_decimal(colour.red, line);
+    *end++ = ' ';
+    end = write_decimal(colour.green, end);
+    *end++ = ' ';
+    end = write_decimal(colour.blue, end);
+    for (const char c : {' ', '-', '>', ' ', '0', 'x'}) *end++ = c;
+    end = write_hex(entry, end);
+    file_write(console, std::string_view(line, static_cast<std::size_t>(end - line)), LineEnd::with);
 }
 
 void add_entry(std::int32_t array_number, std::int32_t entry, std::int32_t i, std::int32_t n,
                std::int32_t& row_counter) {
-    String text = str_concat("0x", format_hex(entry));
-    if (i < n) str_append(text, ", ");
-    file_write(array_number, text, LineEnd::without);
+    char text[2 + longest_hex + 2] = {'0', 'x'};
+    char* end = write_hex(entry, text + 2);
+    if (i < n) {
+        *end++ = ',';
+        *end++ = ' ';
+    }
+    file_write(array_number, std::string_view(text, static_cast<std::size_t>(end - text)), LineEnd::without);
     ++row_counter;
     if (row_counter > last_slot_of_row) {
         row_counter = 0;

@@ -12,13 +12,20 @@ namespace {
 // different integer than the exact one; the software path settles those.
 constexpr double near_half = 1e-4;
 
+// Every sum lies between -256 and 512, so moved up by this much it is
+// positive and converting it to an integer takes its floor. The move rounds
+// the sum by at most 1.2e-13 more, far inside near_half.
+constexpr double positive_shift = 1024.0;
+
 // The integer nearest the sum, clamped to 0..255, or -1 when the sum is too
 // close to a half to tell.
 int rounded_or_unsure(double sum) {
-    const double below = std::floor(sum);
-    if (std::fabs(sum - below - 0.5) < near_half) return -1;
-    const double nearest = sum - below < 0.5 ? below : below + 1;
-    return nearest < 0 ? 0 : nearest > 255 ? 255 : static_cast<int>(nearest);
+    const double shifted = sum + positive_shift;
+    const int below = static_cast<int>(shifted);
+    const double fraction = shifted - below;
+    if (std::fabs(fraction - 0.5) < near_half) return -1;
+    const int nearest = below - static_cast<int>(positive_shift) + (fraction > 0.5 ? 1 : 0);
+    return nearest < 0 ? 0 : nearest > 255 ? 255 : nearest;
 }
 
 int reduce_chroma(int value) {

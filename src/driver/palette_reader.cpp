@@ -23,6 +23,35 @@ std::int32_t take_field(String& line) {
     return value;
 }
 
+// Nearly every colour line is three plain decimal numbers from 0 to 255 with
+// one blank between them and nothing more. Splitting and reading such a line
+// as the general rules do gives the same three values; reading its digits
+// here costs a small part of that. False for any other line.
+bool read_plain_colour(std::string_view line, Colour& colour) {
+    constexpr std::size_t longest_component = 3;  // "255"
+    std::int32_t components[3];
+    std::size_t at = 0;
+    for (std::size_t field = 0; field < 3; ++field) {
+        if (field > 0) {
+            if (at == line.size() || line[at] != ' ') return false;
+            ++at;
+        }
+        const std::size_t start = at;
+        std::int32_t value = 0;
+        while (at < line.size() && at - start < longest_component && line[at] >= '0' && line[at] <= '9') {
+            value = value * 10 + (line[at] - '0');
+            ++at;
+        }
+        if (at == start || value > 255) return false;
+        components[field] = value;
+    }
+    if (at != line.size()) return false;
+    colour.red = components[0];
+    colour.green = components[1];
+    colour.blue = components[2];
+    return true;
+}
+
 }  // namespace
 
 std::int32_t read_palette_header(std::int32_t palette_number, String& line) {
@@ -37,6 +66,7 @@ std::int32_t read_palette_header(std::int32_t palette_number, String& line) {
 Colour read_palette_colour(std::int32_t palette_number, String& line) {
     file_read_line(palette_number, line);
     Colour colour;
+    if (read_plain_colour(line, colour)) return colour;
     colour.red = take_field(line);
     colour.green = take_field(line);
     colour.blue = read_integer(line);

@@ -1,6 +1,7 @@
 #include "driver/run.hpp"
 
 #include "driver/array_writer.hpp"
+#include "driver/byte_colour_packing.hpp"
 #include "driver/colour_packing.hpp"
 #include "driver/palette_reader.hpp"
 #include "platform/platform.hpp"
@@ -27,6 +28,17 @@ void make_identifier(String& name) {
         if (value < 0x80 && !is_identifier_byte(value)) byte = '_';
     }
     if (!name.empty() && name[0] >= '0' && name[0] <= '9') name.insert(0, 1, '_');
+}
+
+// pack_byte_colour gives a colour whose components are bytes, as nearly every
+// palette colour is, the same entry as pack_colour in a fraction of its time.
+std::int32_t entry_of(const Colour& colour) {
+    const auto is_byte = [](std::int32_t component) { return component >= 0 && component <= 255; };
+    if (is_byte(colour.red) && is_byte(colour.green) && is_byte(colour.blue)) {
+        return pack_byte_colour(static_cast<std::uint8_t>(colour.red), static_cast<std::uint8_t>(colour.green),
+                                static_cast<std::uint8_t>(colour.blue));
+    }
+    return pack_colour(colour.red, colour.green, colour.blue);
 }
 
 }  // namespace
@@ -90,7 +102,7 @@ String convert_palette(const String& tail) {
     begin_array(array_number, paths.base_name);
     for (std::int32_t i = 1; i <= count; ++i) {
         const Colour colour = read_palette_colour(palette_number, line);
-        const std::int32_t entry = pack_colour(colour.red, colour.green, colour.blue);
+        const std::int32_t entry = entry_of(colour);
         echo_colour(colour, entry);
         add_entry(array_number, entry, i, count, row_counter);
     }

@@ -14,22 +14,28 @@ constexpr std::size_t buffer_size = 8192;
 constexpr char end_of_data_byte = 26;
 constexpr std::size_t longest_line = std::numeric_limits<std::int32_t>::max();
 
+// A free slot is all zero bytes and the table has nothing to destroy: it lies
+// in memory that the system hands out zero-filled, and a run that uses two
+// numbers touches only their part of it, from start to exit. Each page of it
+// touched would cost the run a page fault.
 struct Slot {
     bool open = false;
     FileMode mode = FileMode::input;
-    platform::Handle handle = platform::no_handle;
-    std::unique_ptr<char[]> buffer;
+    platform::Handle handle = 0;  // only while open
+    char* buffer = nullptr;       // buffer_size bytes of its own while open
     // Input: buffer[next, filled) is still to be delivered; unread counts the
     // bytes of the file not yet in the buffer, up to its length at opening.
     std::size_t next = 0;
     std::size_t filled = 0;
     std::uint64_t unread = 0;
     bool ended = false;
-    // Output: every byte written so far reached the file.
-    bool intact = true;
+    // Output: some byte written did not reach the file.
+    bool lost = false;
 };
 
 std::array<Slot, file_slots + 1> table;  // index 0 unused: number 0 is the console
+// No number above this one has been opened since the table was last emptied.
+std::int32_t highest_opened = 0;
 
 Slot* open_slot(std::int32_t number) {
     if (number < 1 || number > file_slots) return nullptr;
@@ -43,7 +49,7 @@ bool refill(Slot& slot) {
     if (slot.ended) return false;
     slot.next = slot.filled = 0;
     const std::size_t wanted = slot.unread < buffer_size ? static_cast<std::size_t>(slot.unread) : buffer_size;
-    const std::size_t got = wanted == 0 ? 0 : platform::read_some(slot.handle, slot.buffer.get(), wanted);
+    const std::size_t got = wanted == 0 ? 0 : platform::read_some(slot.handle, slot.buffer, wanted);
     slot.unread -= got;
     if (got == 0) {
         // A file that shrank or failed to read ends here, like one that ran out.
@@ -56,7 +62,7 @@ bool refill(Slot& slot) {
 
 void flush(Slot& slot) {
     if (slot.filled == 0) return;
-    if (!platform::write_all(slot.handle, slot.buffer.get(), slot.filled)) slot.intact = false;
+    if (!platform::write_all(slot.handle, slot.buffer, slot.filled)) slot.lost = true;
     slot.filled = 0;
 }
 
@@ -64,7 +70,7 @@ void write_file(Slot& slot, const char* data, std::size_t size) {
     while (size > 0) {
         const std::size_t room = buffer_size - slot.filled;
         const std::size_t part = size < room ? size : room;
-        std::memcpy(slot.buffer.get() + slot.filled, data, part);
+        std::memcpy(slot.buffer + slot.filled, data, part);
         slot.filled += part;
         data += part;
         size -= part;
@@ -103,6 +109,45 @@ struct LineBuilder {
     }
 };
 
+std::uint64_t load_eight(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// True when a byte of word is below limit (at most 128). Each byte less than
+// limit borrows into its top bit; a byte with its own top bit set is left out.
+// Only whether any byte is flagged counts, so the byte order does not matter.
+bool has_byte_below(std::uint64_t word, std::uint8_t limit) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t tops = 0x8080808080808080;
+    return ((word - ones * limit) & ~word & tops) != 0;
+}
+
+// The common case: the whole line and its LF or CR LF are in the buffer. The
+// line goes into line's own storage, so a run that reads line after line into
+// the same variable allocates once.
+bool read_buffered_line(Slot& slot, String& line) {
+    const char* const data = slot.buffer;
+    std::size_t stop = slot.next;
+    // Digits, blanks and letters all lie above the three bytes that stop a
+    // line, so eight bytes at a time are passed over while none is that low.
+    while (stop + sizeof(std::uint64_t) <= slot.filled && !has_byte_below(load_eight(data + stop), 27)) {
+        stop += sizeof(std::uint64_t);
+    }
+    while (stop < slot.filled && data[stop] != '\n' && data[stop] != '\r' && data[stop] != end_of_data_byte) ++stop;
+    std::size_t after = stop + 1;
+    if (stop < slot.filled && data[stop] == '\r') ++after;
+    if (after > slot.filled || data[after - 1] != '\n') return false;
+    try {
+        line.assign(data + slot.next, stop - slot.next);
+    } catch (const std::bad_alloc&) {
+        line.clear();
+    }
+    slot.next = after;
+    return true;
+}
+
 }  // namespace
 
 std::int32_t file_free_number() {
@@ -127,8 +172,9 @@ void file_open(const String& path, FileMode mode, std::int32_t number) {
     slot.open = true;
     slot.mode = mode;
     slot.handle = handle;
-    slot.buffer = std::move(buffer);
+    slot.buffer = buffer.release();
     slot.unread = mode == FileMode::input ? length : 0;
+    if (number > highest_opened) highest_opened = number;
 }
 
 void file_read_line(std::int32_t number, String& line) {
@@ -138,10 +184,11 @@ void file_read_line(std::int32_t number, String& line) {
         line.clear();
         return;
     }
+    if (read_buffered_line(*slot, line)) return;
 
     LineBuilder builder{String(), slot->unread};
     while (refill(*slot)) {
-        const char* const data = slot->buffer.get();
+        const char* const data = slot->buffer;
         std::size_t stop = slot->next;
         while (stop < slot->filled && data[stop] != '\n' && data[stop] != '\r' && data[stop] != end_of_data_byte) {
             ++stop;
@@ -172,7 +219,7 @@ void file_read_line(std::int32_t number, String& line) {
     line = std::move(builder.text);
 }
 
-void file_write(std::int32_t number, const String& text, LineEnd line_end) {
+void file_write(std::int32_t number, std::string_view text, LineEnd line_end) {
     static constexpr char crlf[] = "\r\n";
     if (number == console) {
         // One platform write per line: the text and its line end together.
@@ -180,8 +227,16 @@ void file_write(std::int32_t number, const String& text, LineEnd line_end) {
             platform::write_console(text.data(), text.size());
             return;
         }
+        // An echo line fits on the stack: no allocation for each colour.
+        char short_line[128];
+        if (text.size() + 2 <= sizeof short_line) {
+            std::memcpy(short_line, text.data(), text.size());
+            std::memcpy(short_line + text.size(), crlf, 2);
+            platform::write_console(short_line, text.size() + 2);
+            return;
+        }
         try {
-            const String whole = text + crlf;
+            const String whole = String(text) + crlf;
             platform::write_console(whole.data(), whole.size());
         } catch (const std::bad_alloc&) {
             platform::write_console(text.data(), text.size());
@@ -200,7 +255,8 @@ bool file_close(std::int32_t number) {
     if (slot == nullptr) return false;
     if (slot->mode == FileMode::output) flush(*slot);
     const bool closed = platform::close_file(slot->handle);
-    const bool intact = slot->intact && closed;
+    const bool intact = !slot->lost && closed;
+    delete[] slot->buffer;
     *slot = Slot();
     return intact;
 }
@@ -211,5 +267,6 @@ bool file_is_same(std::int32_t number, const String& path) {
 }
 
 void file_close_all() {
-    for (std::int32_t number = 1; number <= file_slots; ++number) file_close(number);
+    for (std::int32_t number = 1; number <= highest_opened; ++number) file_close(number);
+    highest_opened = 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "textio/strings.hpp"
 
@@ -30,7 +31,7 @@ void file_read_line(std::int32_t number, String& line);
 
 // Writes text, then CR LF if asked. Number 0 is the console, written at once;
 // a number that is not open swallows the write.
-void file_write(std::int32_t number, const String& text, LineEnd line_end);
+void file_write(std::int32_t number, std::string_view text, LineEnd line_end);
 
 // Flushes and closes the file and frees its number. True only when the number
 // was open and every byte written to it reached the file.

@@ -1,5 +1,6 @@
 #include "textio/number_text.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -127,27 +128,30 @@ std::int32_t round_to_integer(double x) {
     return static_cast<std::int32_t>(rounded);
 }
 
+char* write_decimal(std::int32_t n, char* out) { return std::to_chars(out, out + longest_decimal, n).ptr; }
+
+char* write_hex(std::int32_t n, char* out) {
+    static constexpr char hex_digits[] = "0123456789ABCDEF";
+    auto pattern = static_cast<std::uint32_t>(n);
+    const int digits = pattern == 0 ? 1 : (35 - std::countl_zero(pattern)) / 4;
+    char* const end = out + digits;
+    for (char* at = end; at != out; pattern >>= 4) *--at = hex_digits[pattern & 0xF];
+    return end;
+}
+
 String format_decimal(std::int32_t n) {
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, n);
+    char digits[longest_decimal];
     try {
-        return String(digits, result.ptr);
+        return String(digits, write_decimal(n, digits));
     } catch (const std::bad_alloc&) {
         return String();
     }
 }
 
 String format_hex(std::int32_t n) {
-    static constexpr char hex_digits[] = "0123456789ABCDEF";
-    std::uint32_t pattern = static_cast<std::uint32_t>(n);
-    char digits[8];
-    char* first = digits + sizeof digits;
-    do {
-        *--first = hex_digits[pattern & 0xF];
-        pattern >>= 4;
-    } while (pattern != 0);
+    char digits[longest_hex];
     try {
-        return String(first, digits + sizeof digits);
+        return String(digits, write_hex(n, digits));
     } catch (const std::bad_alloc&) {
         return String();
     }

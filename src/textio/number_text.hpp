@@ -2,6 +2,7 @@
 // "." is the decimal separator whatever the user's locale says.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -22,3 +23,13 @@ String format_decimal(std::int32_t n);
 
 // The 32-bit pattern in upper-case hexadecimal without leading zeros.
 String format_hex(std::int32_t n);
+
+// The longest texts of the two formatters: "-2147483648" and "FFFFFFFF".
+inline constexpr std::size_t longest_decimal = 11;
+inline constexpr std::size_t longest_hex = 8;
+
+// The texts of format_decimal and format_hex written at out, which has room
+// for the longest; each gives the end of what it wrote. A line can then be
+// put together without an allocation.
+char* write_decimal(std::int32_t n, char* out);
+char* write_hex(std::int32_t n, char* out);

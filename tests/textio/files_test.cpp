@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/platform.hpp"
 #include "test_files.hpp"
 
 namespace {
@@ -50,6 +51,8 @@ TEST_F(Files, TextModeLineReading) {
         {"byte-order mark stays", "\xEF\xBB\xBFJASC-PAL\r\n", {"\xEF\xBB\xBFJASC-PAL", ""}},
         {"empty lines", "\r\n\n", {"", "", ""}},
         {"zero bytes stay", "a\0b\n"s, {"a\0b"s, ""}},
+        {"low bytes deep in a line", "0123456789\t\0\x19 abcdefgh\xFF\r\n"s, {"0123456789\t\0\x19 abcdefgh\xFF"s, ""}},
+        {"CR deep in a line", "0123456789abcdef\rghijklmnopq\r\n", {"0123456789abcdef\rghijklmnopq", ""}},
         {"empty file", "", {"", ""}},
     };
     for (const auto& c : cases) {
@@ -138,6 +141,18 @@ TEST_F(Files, NumbersThatAreNotOpenSwallowEverything) {
     EXPECT_EQ("", line);
     EXPECT_TRUE(file_close(1));
     EXPECT_FALSE(file_close(1));  // a second close does nothing
+}
+
+TEST_F(Files, ConsoleTextOfAnyLengthTakesItsLineEndWithIt) {
+    std::string shown;
+    platform::capture_console(&shown);
+    const String long_text(1000, 'q');  // past the short lines put together on the stack
+    file_write(console, "0 0 0 -> 0x88", LineEnd::with);
+    file_write(console, long_text, LineEnd::with);
+    file_write(console, "ab", LineEnd::without);
+    file_write(console, "", LineEnd::with);
+    platform::capture_console(nullptr);
+    EXPECT_EQ("0 0 0 -> 0x88\r\n" + long_text + "\r\nab\r\n", shown);
 }
 
 TEST_F(Files, MissingPaletteLeavesItsNumberToTheArrayFile) {
