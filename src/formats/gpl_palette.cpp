@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "formats/bytes_and_text.hpp"
 #include "formats/text_lines.hpp"
 
 namespace {
@@ -9,8 +10,6 @@ namespace {
 constexpr std::string_view signature = "GIMP Palette";
 
 bool is_signature(std::string_view line) { return trim_blanks(line) == signature; }
-
-bool starts_with(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
 // The next field of blanks and tabs, taken off the front of text.
 std::string_view take_field(std::string_view& text) {
@@ -37,30 +36,37 @@ std::int32_t component(std::string_view field) {
 }  // namespace
 
 bool has_gpl_signature(std::string_view bytes) {
+    // Up to a lone CR too, so that a palette whose lines end in CR alone is
+    // still known for one and its reader says what is wrong with it.
     TextLines lines(bytes);
     std::string_view first;
-    return lines.next(first) && is_signature(first);
+    return lines.next(first) && is_signature(first.substr(0, first.find('\r')));
 }
 
 PaletteRead read_gpl_palette(std::string_view bytes) {
     TextLines lines(bytes);
     std::string_view line;
     if (!lines.next(line) || !is_signature(line)) {
-        return palette_failure("line 1: " + shown_line(line) +
-                               " is not \"GIMP Palette\", the first line of a GIMP palette");
+        return palette_failure(refused_line(1, line, " is not \"GIMP Palette\", the first line of a GIMP palette"));
     }
     PaletteRead result;
     bool alpha = false;
     while (lines.next(line)) {
         const std::string_view text = trim_blanks(line);
-        if (text.empty() || text.front() == '#' || starts_with(text, "Name:") || starts_with(text, "Columns:")) {
+        if (text.find('\r') != std::string_view::npos) return palette_failure(refused_line(lines.number(), text, ""));
+        if (text.empty() || text.front() == '#' || text.starts_with("Name:") || text.starts_with("Columns:")) {
             continue;
         }
-        if (starts_with(text, "Channels:")) {
+        if (text.starts_with("Channels:")) {
             const std::string_view channels = trim_blanks(text.substr(9));
             if (channels != "RGB" && channels != "RGBA") {
-                return palette_failure(line_prefix(lines.number()) + shown_line(text) +
-                                       ": a GIMP palette's channels are RGB or RGBA");
+                return palette_failure(
+                    refused_line(lines.number(), text, ": a GIMP palette's channels are RGB or RGBA"));
+            }
+            // The lines before would have been read with other channels.
+            if (!result.colours.empty()) {
+                return palette_failure(
+                    refused_line(lines.number(), text, " comes after colour lines; it belongs before the first"));
             }
             alpha = channels == "RGBA";
             continue;
@@ -75,8 +81,9 @@ PaletteRead read_gpl_palette(std::string_view bytes) {
             numbers = numbers && values[i] >= 0;
         }
         if (!numbers) {
-            return palette_failure(line_prefix(lines.number()) + shown_line(text) + " is not " +
-                                   (alpha ? "four" : "three") + " numbers from 0 to 255");
+            return palette_failure(refused_line(lines.number(), text,
+                                                std::string(" is not ") + (alpha ? "four" : "three") +
+                                                    " numbers from 0 to 255"));
         }
         if (result.colours.size() == most_colours) {
             return palette_failure(too_many_colours(lines.number()));

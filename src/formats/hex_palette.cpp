@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "formats/bytes_and_text.hpp"
 #include "formats/text_lines.hpp"
 
 PaletteRead read_hex_palette(std::string_view bytes) {
@@ -15,9 +16,12 @@ PaletteRead read_hex_colour_lines(std::string_view bytes, std::size_t digits, st
     PaletteRead result;
     while (lines.next(line)) {
         const std::string_view text = trim_blanks(line);
-        if (text.empty() || (!comment.empty() && text.starts_with(comment))) continue;
+        // A comment holding a lone CR would hide the colours of a file whose
+        // lines end in CR alone.
+        const bool comment_line = !comment.empty() && text.starts_with(comment) && text.find('\r') == text.npos;
+        if (text.empty() || comment_line) continue;
         if (!is_hex_digits(text, digits)) {
-            return palette_failure(line_prefix(lines.number()) + shown_line(text) + std::string(refusal));
+            return palette_failure(refused_line(lines.number(), text, refusal));
         }
         if (result.colours.size() == most_colours) {
             return palette_failure(too_many_colours(lines.number()));

@@ -1,45 +1,16 @@
 #include "formats/palette_format.hpp"
 
 #include "formats/act_palette.hpp"
+#include "formats/bytes_and_text.hpp"
 #include "formats/gpl_palette.hpp"
 #include "formats/hex_palette.hpp"
+#include "formats/jasc_header.hpp"
 #include "formats/paint_net_palette.hpp"
 #include "formats/png_palette.hpp"
 #include "formats/riff_palette.hpp"
 #include "formats/text_lines.hpp"
 
 namespace {
-
-constexpr std::string_view png_signature("\x89PNG\r\n\x1a\n", 8);
-
-// The name's last extension in lower case, dot included; empty for none.
-std::string extension_of(std::string_view file_name) {
-    const std::size_t name = file_name.find_last_of("/\\");
-    const std::string_view base = name == std::string_view::npos ? file_name : file_name.substr(name + 1);
-    const std::size_t dot = base.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return std::string();
-    std::string extension(base.substr(dot));
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return extension;
-}
-
-// The first line as tonemill's reader takes it: the data ends at the first
-// Ctrl-Z, the line at the first LF, which takes up to two CRs before it with
-// it (one at the end of the data); then blanks go from the front, blanks and
-// zero bytes from the back.
-bool has_jasc_first_line(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\x1a'));
-    const std::size_t lf = bytes.find('\n');
-    std::string_view line = bytes.substr(0, lf);
-    for (int cr = lf == std::string_view::npos ? 1 : 2; cr > 0 && !line.empty() && line.back() == '\r'; --cr) {
-        line.remove_suffix(1);
-    }
-    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.remove_suffix(1);
-    return line == "JASC-PAL";
-}
 
 // Bytes no text palette holds: a zero byte, or another control character
 // than tab, CR, LF and Ctrl-Z.
@@ -52,28 +23,19 @@ bool looks_binary(std::string_view bytes) {
     return false;
 }
 
-// True when every non-empty line of the text is n hexadecimal digits, or a
-// ";" comment where comments count, and there is at least one such line.
-bool every_line_is_hex(std::string_view bytes, std::size_t n, bool comments) {
-    TextLines lines(bytes);
-    std::string_view line;
-    bool any = false;
-    while (lines.next(line)) {
-        const std::string_view text = trim_blanks(line);
-        if (text.empty() || (comments && text.front() == ';')) continue;
-        if (!is_hex_digits(text, n)) return false;
-        any = true;
-    }
-    return any;
+// True when the reader takes the bytes and finds at least one colour.
+bool reads_as(PaletteRead (*reader)(std::string_view), std::string_view bytes) {
+    const PaletteRead read = reader(bytes);
+    return read.error.empty() && !read.colours.empty();
 }
 
 }  // namespace
 
 PaletteFormat recognise_palette(std::string_view bytes, std::string_view file_name) {
-    if (bytes.substr(0, 8) == png_signature) return PaletteFormat::png;
+    if (has_png_signature(bytes)) return PaletteFormat::png;
     if (has_riff_palette_signature(bytes)) return PaletteFormat::riff;
     if (has_gpl_signature(bytes)) return PaletteFormat::gpl;
-    if (has_jasc_first_line(bytes)) return PaletteFormat::other;
+    if (has_jasc_header(bytes)) return PaletteFormat::other;
     const std::string extension = extension_of(file_name);
     if (extension == ".gpl") return PaletteFormat::gpl;
     if (extension == ".hex") return PaletteFormat::hex;
@@ -122,7 +84,7 @@ PaletteRead read_palette_as(PaletteFormat format, std::string_view bytes) {
 }
 
 std::size_t jasc_colour_lines(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\x1a'));
+    bytes = bytes.substr(0, bytes.find('\x1a'));  // as tonemill's reader ends the data
     std::size_t lines = 0;
     for (const char c : bytes) lines += c == '\n' ? 1 : 0;
     if (!bytes.empty() && bytes.back() != '\n') ++lines;
@@ -133,11 +95,11 @@ std::string unrecognised_palette_reason(std::string_view bytes, std::string_view
     if (extension_of(file_name) != ".pal") return std::string();
     const std::string size = std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes");
     if (bytes.empty()) return "an empty file, not a palette";
-    if (bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF") {
+    if (bytes.size() >= 12 && bytes.starts_with("RIFF")) {
         return "a RIFF file of form " + shown_line(bytes.substr(8, 4)) +
                ", not a palette (a RIFF palette's is \"PAL \")";
     }
-    if (has_byte_order_mark(bytes) && has_jasc_first_line(bytes.substr(3))) {
+    if (has_byte_order_mark(bytes) && has_jasc_header(bytes.substr(3))) {
         return "a JASC-PAL palette behind a UTF-8 byte-order mark, which tonemill does not read; save it without one";
     }
     if (looks_binary(bytes)) {
@@ -146,10 +108,10 @@ std::string unrecognised_palette_reason(std::string_view bytes, std::string_view
         }
         return "a binary file without a palette header (" + size + ")";
     }
-    if (every_line_is_hex(bytes, 6, false)) {
+    if (reads_as(read_hex_palette, bytes)) {
         return "lines of 6 hex digits without a JASC-PAL header; if it is a hex palette, name it .hex";
     }
-    if (every_line_is_hex(bytes, 8, true)) {
+    if (reads_as(read_paint_net_palette, bytes)) {
         return "lines of 8 hex digits without a JASC-PAL header; if it is a Paint.NET palette, name it .txt";
     }
     TextLines lines(bytes);

@@ -1,6 +1,7 @@
 // Lines of the text palette formats, as the paint programs write them: LF or
 // CR LF at the ends, a UTF-8 byte-order mark at the start where a Windows tool
-// puts one.
+// puts one, and the data ended by a DOS end-of-file byte (Ctrl-Z) where an old
+// editor left one, as tonemill's own reader ends a JASC-PAL palette there.
 #pragma once
 
 #include <cstdint>
@@ -25,24 +26,11 @@ class TextLines {
     std::int32_t number_ = 0;
 };
 
-// True when the bytes start with the UTF-8 byte-order mark.
-bool has_byte_order_mark(std::string_view bytes);
+// The bytes a text palette's lines are read from: after a byte-order mark,
+// up to the first Ctrl-Z.
+std::string_view text_data(std::string_view bytes);
 
-// The text without blanks and tabs at either end.
-std::string_view trim_blanks(std::string_view text);
-
-// A line as a message shows it: quoted, cut short when long, a tab as a blank
-// and any other byte outside printable ASCII as "?".
-std::string shown_line(std::string_view text);
-
-// "line N: " for a reason.
-std::string line_prefix(std::int32_t number);
-
-// "line N: more than 65536 colours".
-std::string too_many_colours(std::int32_t number);
-
-// The value of two hexadecimal digits, or -1 when either is not one.
-std::int32_t hex_byte(char high, char low);
-
-// True when the text is exactly n hexadecimal digits, either case.
-bool is_hex_digits(std::string_view text, std::size_t n);
+// Why line `number` is refused: "line N: " then the line as shown_line gives
+// it and reason. A line that holds a lone CR comes from a file whose lines end
+// in CR alone, which is said instead, since the line shown is then several.
+std::string refused_line(std::int32_t number, std::string_view line, std::string_view reason);

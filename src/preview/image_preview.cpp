@@ -163,13 +163,15 @@ void replace_colours(Image& image, ImagePreview& summary) {
 }  // namespace
 
 ImagePreview preview_png(std::string_view png_bytes, const ImageLimits& limits, bool keep_pixels) {
-    ImagePreview preview;
     DecodedImage decoded = decode_png(png_bytes, limits);
-    if (!decoded.error.empty()) {
-        preview.error = decoded.error;
-        return preview;
-    }
-    Image& image = decoded.image;
+    if (decoded.error.empty()) return preview_pixels(std::move(decoded.image), keep_pixels);
+    ImagePreview preview;
+    preview.error = decoded.error;
+    return preview;
+}
+
+ImagePreview preview_pixels(Image image, bool keep_pixels) {
+    ImagePreview preview;
     preview.width = image.width;
     preview.height = image.height;
 

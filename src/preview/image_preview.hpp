@@ -31,11 +31,14 @@ struct ImagePreview {
 // at the cost of two more copies of the image in memory.
 ImagePreview preview_png(std::string_view png_bytes, const ImageLimits& limits, bool keep_pixels = false);
 
+// The same for pixels already decoded.
+ImagePreview preview_pixels(Image image, bool keep_pixels = false);
+
 // An indexed image drawn with these colours in its palette: before, the
 // pixels decode_png gives when its PLTE holds them, and after, those of
 // preview_png, each colour replaced by the one its entry encodes, alpha
 // kept. Colours past the image's own entries (a palette filled up) are not
-// looked at, and an index past them is black, as the decoder draws it.
+// looked at; the decoder leaves no index past them.
 struct PaintedImage {
     Image before;
     Image after;

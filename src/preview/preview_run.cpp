@@ -9,6 +9,7 @@
 #include "driver/run.hpp"
 #include "platform/platform.hpp"
 #include "fit/palette_fit.hpp"
+#include "formats/bytes_and_text.hpp"
 #include "formats/palette_count.hpp"
 #include "formats/palette_format.hpp"
 #include "formats/palette_rewrite.hpp"
@@ -21,12 +22,6 @@
 #include "textio/number_text.hpp"
 
 namespace {
-
-std::size_t name_start(const std::string& path) {
-    std::size_t start = path.size();
-    while (start > 0 && !platform::is_separator(path[start - 1])) --start;
-    return start;
-}
 
 // The suffix of each file an input of the kind gives, in the order they are
 // made. A new kind of output is one more suffix here.
@@ -137,10 +132,10 @@ InputPreview refuse_usage(const char* reason) {
     return result;
 }
 
-InputPreview preview_image(const std::string& input, std::string_view bytes, const PreviewSettings& settings) {
+// An image's preview from its preview_png or preview_pixels.
+InputPreview preview_image(const std::string& input, ImagePreview preview, const PreviewSettings& settings) {
     InputPreview result;
     result.kind = InputKind::image;
-    ImagePreview preview = preview_png(bytes, settings.limits, settings.keep_pixels);
     result.error = preview.error;
     if (!result.error.empty()) return result;
     result.report = image_summary(input, preview);
@@ -183,13 +178,28 @@ struct PaletteReading {
     std::string note;  // what the reading took for granted, for standard error
 };
 
+// An indexed PNG's PLTE as a palette, from its decoding, which has checked
+// the whole file as a plain preview does: a PNG is taken or refused alike
+// in every mode.
+PaletteReading read_png_colours(const DecodedIndices& decoded, const PreviewSettings& settings) {
+    PaletteReading reading;
+    reading.format = PaletteFormat::png;
+    reading.error = decoded.error;
+    if (decoded.without_palette) reading.error += "; --fit needs a palette";
+    if (!reading.error.empty()) return reading;
+    reading.colours = decoded.image.palette;
+    reading.error = fill_count(reading.colours, settings, reading.padded_from);
+    return reading;
+}
+
 // The colours of a palette as the preview reads them: a palette file's, or
 // with indexed an indexed PNG's PLTE, filled up with --pad where the count
 // asks for it.
 PaletteReading read_colours(const std::string& input, const std::string& bytes, bool indexed,
                             const PreviewSettings& settings) {
+    if (indexed) return read_png_colours(decode_png_indices(bytes, settings.limits), settings);
     PaletteReading reading;
-    reading.format = indexed ? PaletteFormat::png : recognise_palette(bytes, input);
+    reading.format = recognise_palette(bytes, input);
     if (reading.format == PaletteFormat::other) {
         // JASC-PAL, read as tonemill reads it.
         reading.colours = read_palette(input, bytes, settings.pad, reading.error);
@@ -227,10 +237,13 @@ void add_own_format(const std::string& input, const std::string& bytes, const Pr
 InputPreview preview_indexed_image(const std::string& input, const std::string& bytes,
                                    const PreviewSettings& settings) {
     InputPreview result;
-    const PaletteReading reading = read_colours(input, bytes, true, settings);
+    const DecodedIndices decoded = decode_png_indices(bytes, settings.limits);
+    const PaletteReading reading = read_png_colours(decoded, settings);
     result.error = reading.error;
     if (!result.error.empty()) return result;
-    InputPreview image = preview_image(input, bytes, settings);
+    // The pixels from the indices already decoded: the file is read once.
+    InputPreview image =
+        preview_image(input, preview_pixels(indexed_pixels(decoded.image), settings.keep_pixels), settings);
     if (!image.error.empty()) return image;
     result = preview_palette(input, reading.colours, reading.padded_from, InputKind::indexed_image, settings);
     if (!result.error.empty()) return result;
@@ -247,7 +260,8 @@ InputPreview preview_content(const std::string& input, const std::string& bytes,
     InputPreview result;
     const bool as_palette = settings.fit || settings.jasc;
     if (has_png_signature(bytes)) {
-        return as_palette ? preview_indexed_image(input, bytes, settings) : preview_image(input, bytes, settings);
+        if (as_palette) return preview_indexed_image(input, bytes, settings);
+        return preview_image(input, preview_png(bytes, settings.limits, settings.keep_pixels), settings);
     }
     if (looks_like_array_text(bytes)) {
         if (settings.fit) return refuse_usage("--fit takes a palette, not an array file");

@@ -67,6 +67,12 @@ TEST(ActPalette, RefusesOtherSizesAndCounts) {
               read_act_palette(act_table() + std::string("\x01\x01\xFF\xFF")).error);
     EXPECT_EQ("byte 768: a count of 65535 colours; a Photoshop colour table holds 256 at most",
               read_act_palette(act_table() + std::string("\xFF\xFF\xFF\xFF")).error);
+    // 999 = 0x03E7 and 16 = 0x0010; the index names a colour, so the count's last is 15.
+    EXPECT_EQ("byte 770: a transparent index of 999, past the table's 16 colours (0xFFFF for none)",
+              read_act_palette(act_table() + std::string("\0\x10\x03\xE7", 4)).error);
+    EXPECT_EQ("byte 770: a transparent index of 16, past the table's 16 colours (0xFFFF for none)",
+              read_act_palette(act_table() + std::string("\0\x10\0\x10", 4)).error);
+    EXPECT_EQ("", read_act_palette(act_table() + std::string("\0\x10\0\x0F", 4)).error);
 }
 
 TEST(RiffPalette, ReadsTheDataChunkWhereverItIs) {
@@ -82,6 +88,14 @@ TEST(RiffPalette, ReadsTheDataChunkWhereverItIs) {
          {{1, 2, 3}, {255, 128, 7}}},
         {"an empty chunk after", riff(data_chunk(two, 2) + chunk("JUNK", "")), {{1, 2, 3}, {255, 128, 7}}},
         {"no colours", riff(data_chunk("", 0)), {}},
+        // Some writers leave off the pad byte after the last chunk, counted in
+        // the form's size or not.
+        {"an odd last chunk without its pad byte",
+         riff(data_chunk(two, 2) + chunk("JUNK", "abc")).substr(0, 8 + 4 + 20 + 11),
+         {{1, 2, 3}, {255, 128, 7}}},
+        {"the same, the pad byte not counted either",
+         "RIFF" + little_endian(4 + 20 + 11, 4) + "PAL " + data_chunk(two, 2) + "JUNK" + little_endian(3, 4) + "abc",
+         {{1, 2, 3}, {255, 128, 7}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +111,8 @@ TEST(RiffPalette, NamesTheByteWhereItStopsBeingOne) {
     long_form[4] = static_cast<char>(long_form[4] + 2);
     std::string runs_past = riff(data_chunk(one, 1));
     runs_past[16] = 9;
+    std::string even_last_cut = riff(data_chunk(one, 1) + chunk("JUNK", "ab"));
+    even_last_cut.pop_back();
     const struct {
         const char* name;
         std::string bytes;
@@ -110,6 +126,8 @@ TEST(RiffPalette, NamesTheByteWhereItStopsBeingOne) {
          "byte 4: the RIFF form's size says 28 bytes, the file has 30"},
         {"chunk past the end", runs_past, "byte 12: RIFF chunk \"data\" of 9 bytes runs past the end of the file"},
         {"chunk header cut", riff(data_chunk(one, 1) + "JUN"), "byte 28: a RIFF chunk's header is cut short"},
+        {"an even last chunk a byte short", even_last_cut,
+         "byte 28: RIFF chunk \"JUNK\" of 2 bytes runs past the end of the file"},
         {"no data chunk", riff(chunk("LIST", "abcd")), "a RIFF palette without a \"data\" chunk"},
         {"two data chunks", riff(data_chunk(one, 1) + data_chunk(one, 1)),
          "byte 28: a second \"data\" chunk in a RIFF palette"},

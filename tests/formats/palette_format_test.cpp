@@ -211,8 +211,8 @@ TEST(PaletteFormat, GivesEachBrokenFixtureItsReason) {
         {"broken/fixture.act", "700 bytes; a Photoshop colour table has 768, or 772 with its count"},
         {"broken/fixture-counted.act", "byte 768: a count of 300 colours; a Photoshop colour table holds 256 at most"},
         {"broken/version.pal", "byte 20: RIFF palette version 0x0100, not 0x0300"},
-        {"broken/crc.png", "byte 217: the CRC of chunk IDAT does not match its data"},
-        {"broken/cut.png", "byte 221: a PNG chunk cut short"},
+        {"broken/crc.png", "broken PNG image: byte 163: chunk IDAT: invalid chunk checksum"},
+        {"broken/cut.png", "broken PNG image: the file ends inside the header of a chunk at byte 221"},
         {"truecolour.png", "an image without a palette (colour type 2); --fit needs a palette"},
     };
     for (const auto& c : cases) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/bytes_and_text.hpp"
 #include "formats/colour_list.hpp"
+#include "formats/png_decode.hpp"
 #include "formats/png_palette.hpp"
 #include "preview/png_bytes.hpp"
 
@@ -12,7 +14,7 @@ namespace {
 using png_bytes::big_endian;
 using png_bytes::chunk;
 
-const std::string signature("\x89PNG\r\n\x1a\n", 8);
+const std::string signature(png_signature);
 
 std::string header(std::uint32_t width, std::uint32_t height, int depth, int colour_type) {
     return big_endian(width) + big_endian(height) +
@@ -56,69 +58,42 @@ TEST(PngPalette, ReadsThePlteOfAnIndexedImage) {
 TEST(PngPalette, SaysWhatAnImageWithoutAPaletteIs) {
     for (const int type : {0, 2, 4, 6}) {
         SCOPED_TRACE(type);
-        const std::string image = assembled({chunk("IHDR", header(1, 1, 8, type)), idat(), iend});
+        const std::size_t samples = type == 0 ? 1 : type == 4 ? 2 : type == 2 ? 3 : 4;
+        const std::string image = png_bytes::make(1, 1, 8, type, {std::string(samples, '\x10')});
         EXPECT_EQ("an image without a palette (colour type " + std::to_string(type) + "); --fit needs a palette",
                   read_png_palette(image).error);
     }
     // A suggested palette does not make a truecolour image indexed.
     EXPECT_EQ("an image without a palette (colour type 2); --fit needs a palette",
-              read_png_palette(assembled({chunk("IHDR", header(1, 1, 8, 2)), plte, idat(), iend})).error);
+              read_png_palette(png_bytes::make(1, 1, 8, 2, {std::string(3, '\0')}, "abc")).error);
 }
 
-TEST(PngPalette, RefusesAnythingOddWithItsByte) {
-    std::string bad_crc = sprite();
-    bad_crc[bad_crc.find("IDAT") + 5] ^= 1;
-    const std::size_t idat_at = sprite().find("IDAT") - 4;
+// The decoder's reasons, the same whether the palette is read, replaced or
+// the image decoded; the byte is where the chunk at fault starts.
+TEST(PngPalette, RefusesWhatTheDecoderRefuses) {
+    const std::string start = "broken PNG image: ";
     const struct {
         const char* name;
         std::string bytes;
         std::string error;
     } cases[] = {
-        {"no signature", "GIF89a", "not a PNG image: it lacks the PNG signature"},
-        {"signature only", signature, "the PNG image ends without IEND"},
-        {"a changed byte", bad_crc,
-         "byte " + std::to_string(idat_at + 8 + (static_cast<unsigned char>(sprite()[idat_at + 3]))) +
-             ": the CRC of chunk IDAT does not match its data"},
-        {"cut inside a chunk", sprite().substr(0, sprite().size() - 1),
-         "byte " + std::to_string(sprite().size() - 12) + ": a PNG chunk cut short"},
+        {"no signature", "GIF89a", start + "it lacks the PNG signature"},
+        {"signature only", signature, start + "the file ends without IEND"},
+        {"cut inside IEND", sprite().substr(0, sprite().size() - 1),
+         start + "the file ends inside chunk IEND at byte " + std::to_string(sprite().size() - 12)},
         {"a length past the end", assembled({ihdr, plte, big_endian(100) + "IDAT" + std::string(12, 'x')}),
-         "byte 54: a PNG chunk of 100 bytes runs past the end of the file"},
-        {"a length of 2^31", assembled({ihdr, big_endian(0x80000000u) + "IDAT"}) + std::string(8, '\0'),
-         "byte 33: a PNG chunk of 2147483648 bytes runs past the end of the file"},
-        {"a type not of letters", assembled({ihdr, chunk("PL E", "abc"), idat(), iend}),
-         "byte 37: a PNG chunk type that is not four letters"},
-        {"IHDR not first", assembled({plte, ihdr, idat(), iend}), "byte 8: IHDR must come first, and only once"},
-        {"IHDR twice", assembled({ihdr, ihdr, plte, idat(), iend}), "byte 33: IHDR must come first, and only once"},
-        {"IHDR too short", assembled({chunk("IHDR", header(2, 1, 2, 3).substr(0, 12)), plte, idat(), iend}),
-         "byte 8: IHDR of 12 bytes, not 13"},
-        {"zero width", assembled({chunk("IHDR", header(0, 1, 2, 3)), plte, idat(), iend}),
-         "byte 16: IHDR holds no valid size, colour type, bit depth and methods"},
+         start + "the file ends inside chunk IDAT at byte 54"},
+        {"IHDR twice", assembled({ihdr, ihdr, plte, idat(), iend}), start + "byte 33: chunk IHDR: invalid chunk position"},
         {"16-bit indexed", assembled({chunk("IHDR", header(2, 1, 16, 3)), plte, idat(), iend}),
-         "byte 16: IHDR holds no valid size, colour type, bit depth and methods"},
-        {"colour type 5", assembled({chunk("IHDR", header(2, 1, 8, 5)), plte, idat(), iend}),
-         "byte 16: IHDR holds no valid size, colour type, bit depth and methods"},
-        {"interlace method 2",
-         assembled({chunk("IHDR", header(2, 1, 2, 3).substr(0, 12) + "\x02"), plte, idat(), iend}),
-         "byte 16: IHDR holds no valid size, colour type, bit depth and methods"},
+         start + "byte 8: chunk IHDR: invalid bit depth"},
         {"unknown critical chunk", assembled({ihdr, plte, chunk("ABCD", ""), idat(), iend}),
-         "byte 58: an unknown critical chunk ABCD"},
-        {"two palettes", assembled({ihdr, plte, plte, idat(), iend}), "byte 54: a second PLTE chunk"},
-        {"palette after the data", assembled({ihdr, idat(), plte, iend}),
-         "byte " + std::to_string(33 + idat().size()) + ": PLTE after IDAT"},
-        {"data apart", assembled({ihdr, plte, idat(), chunk("tEXt", "a"), idat(), iend}),
-         "byte " + std::to_string(54 + idat().size() + 13) + ": IDAT chunks apart from one another"},
-        {"no data", assembled({ihdr, plte, iend}), "the PNG image has no IDAT chunk"},
-        {"no palette", assembled({ihdr, idat(), iend}), "an indexed PNG image without a PLTE chunk"},
-        {"no end", assembled({ihdr, plte, idat()}), "the PNG image ends without IEND"},
-        {"an end with data", assembled({ihdr, plte, idat(), chunk("IEND", "x")}),
-         "byte " + std::to_string(54 + idat().size()) + ": IEND that holds data"},
-        {"bytes after the end", sprite() + "x", "byte " + std::to_string(sprite().size()) + ": 1 byte after IEND"},
-        {"palette not of triples", assembled({ihdr, chunk("PLTE", "abcd"), idat(), iend}),
-         "byte 33: PLTE of 4 bytes, not 1 to 4 colours of 3 bytes for a 2-bit image"},
-        {"empty palette", assembled({ihdr, chunk("PLTE", ""), idat(), iend}),
-         "byte 33: PLTE of 0 bytes, not 1 to 4 colours of 3 bytes for a 2-bit image"},
+         start + "byte 54: chunk ABCD: unknown critical chunk"},
+        {"no palette", assembled({ihdr, idat(), iend}), start + "byte 33: chunk IDAT: missing PLTE for indexed image"},
         {"more colours than the depth holds", assembled({ihdr, chunk("PLTE", std::string(15, 'a')), idat(), iend}),
-         "byte 33: PLTE of 15 bytes, not 1 to 4 colours of 3 bytes for a 2-bit image"},
+         start + "byte 33: chunk PLTE: invalid chunk length"},
+        {"two palettes", assembled({ihdr, plte, plte, idat(), iend}), start + "byte 54: a second PLTE chunk"},
+        {"bytes after the end", sprite() + "x",
+         start + "byte " + std::to_string(sprite().size()) + ": 1 byte after IEND"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +103,8 @@ TEST(PngPalette, RefusesAnythingOddWithItsByte) {
         std::string error;
         EXPECT_EQ("", replace_png_palette(c.bytes, {{0, 0, 0}}, error));
         EXPECT_EQ(c.error, error);
+        EXPECT_EQ(c.error, decode_png(c.bytes, ImageLimits()).error);
+        EXPECT_EQ(c.error, decode_png_indices(c.bytes, ImageLimits()).error);
     }
 }
 

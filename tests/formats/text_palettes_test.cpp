@@ -6,6 +6,7 @@
 #include "formats/gpl_palette.hpp"
 #include "formats/hex_palette.hpp"
 #include "formats/paint_net_palette.hpp"
+#include "formats/bytes_and_text.hpp"
 #include "formats/text_lines.hpp"
 
 namespace {
@@ -57,6 +58,7 @@ TEST(TextLines, SplitsAtLfAndCrLfAfterAByteOrderMark) {
         {"", {}},
         {"\xEF\xBB\xBF", {}},
         {"x\xEF\xBB\xBF", {"x\xEF\xBB\xBF"}},  // a mark only counts at the start
+        {"a\nb\x1a\nc", {"a", "b"}},             // Ctrl-Z ends the data
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -122,9 +124,57 @@ TEST(GplPalette, NamesTheFirstLineThatIsNoColour) {
             {"lower case signature", "gimp palette\n",
              "line 1: \"gimp palette\" is not \"GIMP Palette\", the first line of a GIMP palette"},
             {"empty", "", "line 1: \"\" is not \"GIMP Palette\", the first line of a GIMP palette"},
-            {"a lone CR", "GIMP Palette\r1 2 3\r",
-             "line 1: \"GIMP Palette?1 2 3\" is not \"GIMP Palette\", the first line of a GIMP palette"},
+            {"Channels after colours", "GIMP Palette\n1 2 3\nChannels: RGBA\n4 5 6 7\n",
+             "line 3: \"Channels: RGBA\" comes after colour lines; it belongs before the first"},
         });
+}
+
+// Lines that end in CR alone read as one line, which is said as such rather
+// than shown as a line refused for not being what it starts with.
+TEST(TextPalettes, SayThatLinesEndInCrAlone) {
+    const std::string cr_only = "the lines end in CR alone, which is no line end here, so ";
+    const struct {
+        const char* name;
+        PaletteRead (*reader)(std::string_view);
+        std::string bytes;
+        std::string error;
+    } cases[] = {
+        {"GIMP", read_gpl_palette, "GIMP Palette\r1 2 3\r", "line 1: " + cr_only + "\"GIMP Palette?1 2 3\" is read as one line"},
+        {"GIMP colour lines", read_gpl_palette, "GIMP Palette\n1 2 3\r4 5 6\r",
+         "line 2: " + cr_only + "\"1 2 3?4 5 6\" is read as one line"},
+        {"hex", read_hex_palette, "000000\rffffff\r", "line 1: " + cr_only + "\"000000?ffffff\" is read as one line"},
+        {"Paint.NET", read_paint_net_palette, ";x\rFF000000\r",
+         "line 1: " + cr_only + "\";x?FF000000\" is read as one line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.error, c.reader(c.bytes).error);
+    }
+    // Still known for a GIMP palette by its first line, so that it gets this reason.
+    EXPECT_TRUE(has_gpl_signature("GIMP Palette\r1 2 3\r"));
+}
+
+// A DOS end-of-file byte ends the data in every text format, as it ends a
+// JASC-PAL palette's for tonemill's reader.
+TEST(TextPalettes, EndAtCtrlZ) {
+    const struct {
+        const char* name;
+        PaletteRead (*reader)(std::string_view);
+        std::string bytes;
+        std::vector<Rgb> colours;
+    } cases[] = {
+        {"GIMP", read_gpl_palette, "GIMP Palette\r\n1 2 3\r\n\x1a", {{1, 2, 3}}},
+        {"GIMP, junk after", read_gpl_palette, "GIMP Palette\n1 2 3\n\x1a\x00\xff not a colour", {{1, 2, 3}}},
+        {"hex", read_hex_palette, "ff8007\r\n\x1a", {{255, 128, 7}}},
+        {"hex, inside a line", read_hex_palette, "ff8007\n010203\x1a", {{255, 128, 7}, {1, 2, 3}}},
+        {"Paint.NET", read_paint_net_palette, ";x\r\nFF0A0B0C\r\n\x1a\x1a", {{10, 11, 12}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PaletteRead read = c.reader(c.bytes);
+        EXPECT_EQ("", read.error);
+        EXPECT_EQ(c.colours, rgb_list(read.colours));
+    }
 }
 
 TEST(HexPalette, ReadsSixDigitsALine) {

@@ -225,7 +225,6 @@ TEST(IndexedImage, PaintedPixelsAreThePreviewsOfTheSpriteWithThoseColours) {
         {"2 bits, interlaced, partly transparent", nine_by_nine, 2, true, four, std::string("\x00\x80", 2)},
         {"4 bits", three_by_three, 4, false, three, ""},
         {"8 bits, interlaced", nine_by_nine, 8, true, four, std::string("\x40", 1)},
-        {"8 bits, an index past the PLTE", {{0, 5}, {2, 1}}, 8, false, three, std::string("\x00\x00\x7F", 3)},
     };
     const std::vector<Colour> edits[] = {
         {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}},
@@ -266,6 +265,14 @@ TEST(IndexedImage, RefusesWhatItCannotPaint) {
     EXPECT_EQ("an image without a palette (colour type 2)",
               decode_png_indices(png_bytes::make(1, 1, 8, 2, {std::string(3, '\0')}), ImageLimits()).error);
     EXPECT_EQ(0u, decode_png_indices("JASC-PAL\r\n", ImageLimits()).error.find("broken PNG image: "));
+    // Decoders draw an index past the PLTE each in a colour of its own: the
+    // pixel is named, in raster order, interlaced or not.
+    for (const bool interlaced : {false, true}) {
+        const std::string past = indexed_png({{0, 1, 1}, {1, 2, 5}}, 4, interlaced, std::string(6, '\x40'), "");
+        EXPECT_EQ("broken PNG image: the pixel at x 1, y 1 has index 2, past the 2 colours of PLTE",
+                  decode_png_indices(past, ImageLimits()).error);
+        EXPECT_EQ(decode_png_indices(past, ImageLimits()).error, decode_png(past, ImageLimits()).error);
+    }
     ImageLimits small;
     small.most_pixels = 1;
     EXPECT_EQ("the image has 2 x 1 pixels, more than the 1 the preview takes", decode_png_indices(png, small).error);

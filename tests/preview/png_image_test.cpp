@@ -62,7 +62,7 @@ TEST(PngImage, BrokenAndOversizedImagesAreRefusedWithAReason) {
         const char* error_start;
     } cases[] = {
         {"empty", "", ImageLimits(), "broken PNG image: "},
-        {"signature only", std::string(png_signature, 8), ImageLimits(), "broken PNG image: "},
+        {"signature only", std::string(png_signature), ImageLimits(), "broken PNG image: "},
         {"cut short", good.substr(0, good.size() - 20), ImageLimits(), "broken PNG image: "},
         {"bad checksum", good.substr(0, 30) + "X" + good.substr(31), ImageLimits(), "broken PNG image: "},
         {"too wide", good, ImageLimits{3, 1000}, "the image is wider or higher than the 3 pixels the preview takes"},

@@ -1,5 +1,10 @@
 #include "preview/preview_run.hpp"
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "formats/palette_format.hpp"
@@ -180,20 +185,114 @@ std::string png_chunk(const std::string& type, const std::string& data) {
     return chunk;
 }
 
-// An indexed PNG's palette is read from its chunks: pixels that cannot be
-// decoded stop the preview, never the reading, which decodes none.
-TEST(PreviewRun, AnIndexedImagesPaletteIsReadWithoutItsPixels) {
-    const std::string header("\0\0\0\x02\0\0\0\x02\x08\x03\0\0\0", 13);
-    const std::string five_colours("\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0\xD0\xE0\xF0", 15);
-    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + png_chunk("IHDR", header) +
-                            png_chunk("PLTE", five_colours) + png_chunk("IDAT", "no pixels here") +
-                            png_chunk("IEND", "");
-    PreviewSettings settings;
-    settings.jasc = true;
-    EXPECT_EQ("5 colours; tonemill takes 16 or 256; --pad fills it up", palette_read_error("five.png", png, settings));
-    settings.pad = true;
-    EXPECT_EQ("", palette_read_error("five.png", png, settings));
-    EXPECT_NE("", preview_bytes("five.png", png, settings).error);
+// An indexed PNG of 8 x 8 pixels over a PLTE of 16 greys, put together chunk
+// by chunk so that each case can change one; the offsets of the chunks follow
+// from their sizes: IHDR at 8, then each chunk takes 12 bytes and its data.
+struct Layout {
+    std::string bytes = std::string("\x89PNG\r\n\x1A\n", 8);
+    void add(const std::string& type, const std::string& data) { bytes += png_chunk(type, data); }
+};
+
+const std::string header_8x8("\0\0\0\x08\0\0\0\x08\x08\x03\0\0\0", 13);
+
+std::string sixteen_greys() {
+    std::string plte;
+    for (int i = 0; i < 16; ++i) plte += std::string(3, static_cast<char>(i * 17));
+    return plte;
+}
+
+// The rows of indices, each after filter byte 0, compressed by zlib with no
+// compression: a stored block is the 0x78 0x01 header, the block's header
+// byte, its length and that length's complement, the bytes and the Adler-32.
+std::string stored_idat(const std::string& raw) {
+    std::string stream("\x78\x01\x01", 3);
+    const std::size_t n = raw.size();
+    stream += {static_cast<char>(n & 0xFF), static_cast<char>(n >> 8), static_cast<char>(~n & 0xFF),
+               static_cast<char>((~n >> 8) & 0xFF)};
+    stream += raw;
+    std::uint32_t a = 1, b = 0;
+    for (const char c : raw) {
+        a = (a + static_cast<unsigned char>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    const std::uint32_t adler = b << 16 | a;
+    for (const int shift : {24, 16, 8, 0}) stream += static_cast<char>((adler >> shift) & 0xFF);
+    return stream;
+}
+
+std::string rows_of(char index) {
+    std::string raw;
+    for (int y = 0; y < 8; ++y) raw += '\0' + std::string(8, index);
+    return raw;
+}
+
+// Whether a PNG is taken, and with what reason, is the decoder's to say, the
+// same for a plain preview, --jasc and --fit; nothing is written for one it
+// refuses.
+TEST(PreviewRun, APngIsTakenOrRefusedAlikeInEveryMode) {
+    const std::string plte = sixteen_greys();
+    const std::string idat = stored_idat(rows_of(1));
+    // IHDR at 8 (25 bytes), PLTE at 33 (60 bytes), the next chunk at 93.
+    const std::size_t after_plte = 93;
+    const std::size_t after_idat = after_plte + 12 + idat.size();
+    const auto build = [&](const std::vector<std::pair<std::string, std::string>>& chunks) {
+        Layout png;
+        for (const auto& [type, data] : chunks) png.add(type, data);
+        return png.bytes;
+    };
+    const std::string good = build({{"IHDR", header_8x8}, {"PLTE", plte}, {"IDAT", idat}, {"IEND", ""}});
+    std::string bad_text_crc = build(
+        {{"IHDR", header_8x8}, {"PLTE", plte}, {"IDAT", idat}, {"tEXt", std::string("a\0b", 3)}, {"IEND", ""}});
+    bad_text_crc[after_idat + 14] ^= 1;  // the tEXt chunk's CRC, after its 3 bytes of data
+    // 8192 x 8192 in the IHDR: the stream holds 8 rows of 8.
+    const std::string eight_k = build({{"IHDR", std::string("\0\0\x20\0\0\0\x20\0\x08\x03\0\0\0", 13)}, {"PLTE", plte},
+                     {"IDAT", idat}, {"IEND", ""}});
+    const std::string start = "broken PNG image: ";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string error;  // empty: taken
+    } cases[] = {
+        {"sound", good, ""},
+        {"two zero bytes after IEND", good + std::string(2, '\0'),
+         start + "byte " + std::to_string(good.size()) + ": 2 bytes after IEND"},
+        {"a tEXt with a bad CRC", bad_text_crc,
+         start + "byte " + std::to_string(after_idat) + ": chunk tEXt: invalid chunk checksum"},
+        {"no IEND", good.substr(0, good.size() - 12), start + "the file ends without IEND"},
+        {"two PLTE chunks", build({{"IHDR", header_8x8}, {"PLTE", plte}, {"PLTE", plte}, {"IDAT", idat}, {"IEND", ""}}),
+         start + "byte " + std::to_string(after_plte) + ": a second PLTE chunk"},
+        {"a tRNS longer than PLTE",
+         build({{"IHDR", header_8x8}, {"PLTE", plte}, {"tRNS", std::string(20, '\x80')}, {"IDAT", idat}, {"IEND", ""}}),
+         start + "byte " + std::to_string(after_plte) + ": tRNS of 20 alphas for a PLTE of 16 colours"},
+        {"a tRNS before PLTE",
+         build({{"IHDR", header_8x8}, {"tRNS", std::string(4, '\x80')}, {"PLTE", plte}, {"IDAT", idat}, {"IEND", ""}}),
+         start + "byte 33: tRNS before PLTE"},
+        {"pixels of colour 200 in a PLTE of 16",
+         build({{"IHDR", header_8x8}, {"PLTE", plte}, {"IDAT", stored_idat(rows_of('\xC8'))}, {"IEND", ""}}),
+         start + "the pixel at x 0, y 0 has index 200, past the 16 colours of PLTE"},
+        {"8192 x 8192 with the pixels of 8 rows", eight_k, start + "IDAT stream too short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool jasc : {false, true}) {
+            for (const bool fit : {false, true}) {
+                SCOPED_TRACE(std::string(jasc ? "--jasc " : "") + (fit ? "--fit" : ""));
+                PreviewSettings settings;
+                settings.jasc = jasc;
+                settings.fit = fit;
+                const InputPreview preview = preview_bytes("sprite.png", c.bytes, settings);
+                EXPECT_EQ(c.error, preview.error);
+                EXPECT_FALSE(preview.usage);
+                if (!c.error.empty()) {
+                    EXPECT_TRUE(preview.outputs.empty());
+                }
+                // What the page asks before it previews a sprite as a palette.
+                if (jasc || fit) {
+                    EXPECT_EQ(c.error, palette_read_error("sprite.png", c.bytes, settings));
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
