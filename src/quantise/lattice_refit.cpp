@@ -56,7 +56,7 @@ std::vector<std::size_t> refit_palette(EntryPool& pool, const WeightedColours& c
     for (const std::size_t place : places) taken[place] = 1;
     double previous = -1;
     for (std::size_t round = 0; round < most_rounds; ++round) {
-        const std::vector<Nearest> nearest = nearest_colours(place_colours(pool, places), colours);
+        const std::vector<Nearest> nearest = nearest_colours(lab_palette(place_colours(pool, places)), colours);
         double error = 0;
         for (std::size_t i = 0; i < nearest.size(); ++i) error += colours.weights[i] * nearest[i].difference;
         if (previous >= 0 && error >= previous * (1 - least_gain)) break;

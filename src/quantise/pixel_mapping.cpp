@@ -67,7 +67,7 @@ MappedPixels diffuse_pixels(const std::vector<std::uint8_t>& rgba, std::uint32_t
     mapped.indices.assign(std::size_t{width} * height, 0);
     const std::vector<Lab> shown = shown_colours(palette);
     const std::size_t first = palette.reserved ? 1 : 0;
-    const std::vector<Lab> choices(shown.begin() + static_cast<std::ptrdiff_t>(first), shown.end());
+    const LabPalette choices = lab_palette(std::vector<Lab>(shown.begin() + static_cast<std::ptrdiff_t>(first), shown.end()));
     std::vector<std::array<std::int32_t, 3>> shown_rgb;
     for (const std::int32_t entry : palette.entries) {
         const Colour colour = decode_entry(entry);

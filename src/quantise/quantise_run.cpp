@@ -18,6 +18,9 @@ namespace {
 std::vector<Colour> palette_colours(const QuantisedPalette& palette, std::int32_t count) {
     std::vector<Colour> colours;
     for (const std::int32_t entry : palette.entries) colours.push_back(reachable_colour(entry));
+    // An image with no opaque pixel has its reserved colour; anything else
+    // has at least one colour, so this is only a guard.
+    if (colours.empty()) colours.push_back(reachable_colour(pack_colour(0, 0, 0)));
     const std::size_t size = count <= 16 ? 16 : 256;
     while (colours.size() < size) colours.push_back(colours.back());
     return colours;
