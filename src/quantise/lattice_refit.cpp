@@ -55,6 +55,9 @@ std::vector<std::size_t> refit_palette(EntryPool& pool, const WeightedColours& c
     std::vector<char> taken(pool.entries.size(), 0);
     for (const std::size_t place : places) taken[place] = 1;
     double previous = -1;
+    // A palette colour whose colours are the same as when it last moved has
+    // its best place already: most are, after the first rounds.
+    std::vector<std::vector<std::size_t>> settled(places.size());
     for (std::size_t round = 0; round < most_rounds; ++round) {
         const std::vector<Nearest> nearest = nearest_colours(lab_palette(place_colours(pool, places)), colours);
         double error = 0;
@@ -91,7 +94,8 @@ std::vector<std::size_t> refit_palette(EntryPool& pool, const WeightedColours& c
         }
 
         for (std::size_t j = 0; j < places.size(); ++j) {
-            if (members[j].empty()) continue;
+            if (members[j].empty() || members[j] == settled[j]) continue;
+            settled[j] = members[j];
             double weight = 0, l = 0, a = 0, b = 0;
             for (const std::size_t i : members[j]) {
                 const double w = colours.weights[i];
