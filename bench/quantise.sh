@@ -32,8 +32,8 @@ if [ -n "${missing:-}" ]; then
 fi
 
 enter_scratch tonemill-quantise-bench
-find /usr/share/games/pingus /usr/share/games/frozen-bubble /usr/share/icons/Tango/scalable \
-     /usr/share/icons/Tango/32x32 -name '*.png' -size +2k 2>/dev/null | LC_ALL=C sort > all.txt
+find /usr/share/games/pingus /usr/share/games/frozen-bubble \
+     /usr/share/icons/Tango/32x32 -name '*.png' -size +8k 2>/dev/null | LC_ALL=C sort > all.txt
 total=$(wc -l < all.txt)
 awk -v n="$count" -v total="$total" 'NR == 1 { step = total / n } int((NR - 1) % step) == 0 && taken < n { print; taken++ }' \
     all.txt > images.txt
