@@ -52,6 +52,19 @@ if(NOT WIN32)
   target_link_libraries(tonemill_fit PUBLIC m)
 endif()
 
+# Palettes made from the art, chosen among the reachable entries: core code
+# over the fit's tables and assignment.
+add_library(tonemill_quantise STATIC
+  src/quantise/weighted_colours.cpp
+  src/quantise/palette_error.cpp
+  src/quantise/variance_split.cpp
+  src/quantise/lattice_refit.cpp
+  src/quantise/quantiser.cpp
+  src/quantise/pixel_mapping.cpp
+  src/quantise/quantise_options.cpp
+)
+target_link_libraries(tonemill_quantise PUBLIC tonemill_fit)
+
 add_library(tonemill_preview_lib STATIC
   src/preview/array_file.cpp
   src/preview/png_image.cpp
@@ -63,6 +76,8 @@ add_library(tonemill_preview_lib STATIC
   src/preview/keep_list.cpp
   src/preview/preview_run.cpp
   src/preview/output_files.cpp
+  src/quantise/indexed_png.cpp
+  src/quantise/quantise_run.cpp
 )
 target_include_directories(tonemill_preview_lib SYSTEM PUBLIC
   ${TONEMILL_SPNG_INCLUDE_DIR} ${TONEMILL_LCMS2_INCLUDE_DIR} ${TONEMILL_ZLIB_INCLUDE_DIR})
@@ -73,7 +88,7 @@ if(TONEMILL_SPNG_LIBRARY MATCHES "\\.a$" AND NOT TONEMILL_SPNG_LIBRARY MATCHES "
 endif()
 # libspng calls zlib, so zlib comes after it. tonemill_formats reads the
 # palette formats besides JASC-PAL (defined in the top CMakeLists.txt).
-target_link_libraries(tonemill_preview_lib PUBLIC tonemill_formats tonemill_fit tonemill_core ${TONEMILL_SPNG_LIBRARY}
+target_link_libraries(tonemill_preview_lib PUBLIC tonemill_formats tonemill_quantise tonemill_fit tonemill_core ${TONEMILL_SPNG_LIBRARY}
                       ${TONEMILL_LCMS2_LIBRARY} ${TONEMILL_ZLIB_LIBRARY})
 if(NOT WIN32)
   target_link_libraries(tonemill_preview_lib PUBLIC m)

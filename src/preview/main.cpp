@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
     bool check = false;
     std::string cell_text;
     std::string keep_text;
+    std::string quantise_text;
+    std::string colour0_text;
     app.add_option("INPUT", inputs,
                    "palette (JASC-PAL, GIMP .gpl, .hex, Paint.NET .txt, Photoshop .act, RIFF .pal), array file or "
                    "PNG image")
@@ -99,6 +101,21 @@ int main(int argc, char** argv) {
                    "with --fit, keep these colours as they are (indices from 0, commas and ranges: 0,16,32 or 0-3)")
         ->option_text("LIST")
         ->needs(fit);
+    CLI::Option* quantise =
+        app.add_option("--quantise", quantise_text,
+                       "instead of a preview, make a palette of N colours (2 to 256) that the hardware shows for "
+                       "each image or palette: STEM.quantised.pal, and for an image STEM.quantised.png")
+            ->option_text("N")
+            ->excludes(fit)
+            ->excludes("--jasc")
+            ->excludes("--pad");
+    app.add_flag("--dither", settings.quantise.dither, "with --quantise, diffuse each pixel's error to its neighbours")
+        ->needs(quantise);
+    app.add_option("--colour0", colour0_text,
+                   "with --quantise, reserve index 0 for this colour (RRGGBB, with or without #) as the hardware "
+                   "shows it")
+        ->option_text("RRGGBB")
+        ->needs(quantise);
     app.set_version_flag("--version", version_text(TONEMILL_VERSION));
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
         // CLI11 quotes the arguments it refuses as they were given.
@@ -134,6 +151,20 @@ int main(int argc, char** argv) {
             const KeepList& keep = settings.keep;
             report_error("--keep", (keep.past.empty() ? printable_name(keep_text) : "colour " + keep.past) + " is " +
                                        keep.error);
+            std::fputs("Run with --help for more information.\n", stderr);
+            return status_usage;
+        }
+    }
+    if (app.count("--quantise") > 0 && !read_quantised_count(quantise_text, settings.quantise.colours)) {
+        report_error("--quantise", printable_name(quantise_text) + " is not a whole number from " +
+                                       std::to_string(fewest_quantised) + " to " + std::to_string(most_quantised));
+        std::fputs("Run with --help for more information.\n", stderr);
+        return status_usage;
+    }
+    if (app.count("--colour0") > 0) {
+        settings.quantise.has_colour0 = read_colour0(colour0_text, settings.quantise.colour0);
+        if (!settings.quantise.has_colour0) {
+            report_error("--colour0", printable_name(colour0_text) + " is not a colour RRGGBB in hexadecimal");
             std::fputs("Run with --help for more information.\n", stderr);
             return status_usage;
         }

@@ -18,6 +18,7 @@
 #include "preview/image_preview.hpp"
 #include "preview/report.hpp"
 #include "preview/swatch_sheet.hpp"
+#include "quantise/quantise_run.hpp"
 #include "textio/files.hpp"
 #include "textio/number_text.hpp"
 
@@ -56,8 +57,11 @@ class ServedFile {
 // path and is handed the bytes already read under it: a file replaced or
 // removed since cannot give other colours or another reason.
 // With pad, a count of 1 to 255, which the reader refuses, is worked out as
-// the reader works out any count, and that many colours are read.
-std::vector<Colour> read_palette(const std::string& path, const std::string& bytes, bool pad, std::string& error) {
+// the reader works out any count, and that many colours are read; with
+// any_count, a count of 1 to most_any_count.
+constexpr std::int32_t most_any_count = 65536;
+std::vector<Colour> read_palette(const std::string& path, const std::string& bytes, bool pad, std::string& error,
+                                 bool any_count = false) {
     const ServedFile served(path, bytes);
     const std::int32_t number = file_free_number();
     file_open(path, FileMode::input, number);
@@ -69,7 +73,7 @@ std::vector<Colour> read_palette(const std::string& path, const std::string& byt
     } else if (count == count_rejected) {
         // The count line is still in line.
         const std::int32_t given = round_to_integer(parse_number(line));
-        if (pad && given >= 1 && given <= 255) {
+        if ((pad || any_count) && given >= 1 && given <= (any_count ? most_any_count : 255)) {
             for (std::int32_t i = 0; i < given; ++i) colours.push_back(read_palette_colour(number, line));
         } else {
             error = given >= 0 ? count_message(static_cast<std::size_t>(given)) : count_rejected_message;
@@ -196,13 +200,13 @@ PaletteReading read_png_colours(const DecodedIndices& decoded, const PreviewSett
 // with indexed an indexed PNG's PLTE, filled up with --pad where the count
 // asks for it.
 PaletteReading read_colours(const std::string& input, const std::string& bytes, bool indexed,
-                            const PreviewSettings& settings) {
+                            const PreviewSettings& settings, bool any_count = false) {
     if (indexed) return read_png_colours(decode_png_indices(bytes, settings.limits), settings);
     PaletteReading reading;
     reading.format = recognise_palette(bytes, input);
     if (reading.format == PaletteFormat::other) {
         // JASC-PAL, read as tonemill reads it.
-        reading.colours = read_palette(input, bytes, settings.pad, reading.error);
+        reading.colours = read_palette(input, bytes, settings.pad, reading.error, any_count);
         if (reading.error == unknown_input_message) {
             const std::string looks = unrecognised_palette_reason(bytes, input);
             if (!looks.empty()) reading.error = looks;
@@ -218,7 +222,8 @@ PaletteReading read_colours(const std::string& input, const std::string& bytes, 
         reading.error = std::move(read.error);
         reading.colours = std::move(read.colours);
     }
-    if (reading.error.empty()) reading.error = fill_count(reading.colours, settings, reading.padded_from);
+    if (any_count && reading.error.empty() && reading.colours.empty()) reading.error = "holds no colours";
+    if (reading.error.empty() && !any_count) reading.error = fill_count(reading.colours, settings, reading.padded_from);
     return reading;
 }
 
@@ -283,6 +288,18 @@ InputPreview preview_content(const std::string& input, const std::string& bytes,
 }
 
 }  // namespace
+
+std::string read_any_palette(const std::string& input, const std::string& bytes, std::vector<Colour>& colours) {
+    try {
+        PaletteReading reading = read_colours(input, bytes, false, PreviewSettings(), true);
+        colours = std::move(reading.colours);
+        return reading.error;
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
 
 std::string palette_read_error(const std::string& input, const std::string& bytes, const PreviewSettings& settings) {
     try {
@@ -379,6 +396,7 @@ InputPreview preview_input(const std::string& input, const PreviewSettings& sett
 }
 
 InputPreview preview_bytes(const std::string& input, const std::string& bytes, const PreviewSettings& settings) {
+    if (settings.quantise.colours != 0) return quantise_bytes(input, bytes, settings);
     try {
         return preview_content(input, bytes, settings);
     } catch (const std::bad_alloc&) {

@@ -15,6 +15,7 @@
 #include "preview/keep_list.hpp"
 #include "preview/palette_preview.hpp"
 #include "preview/png_image.hpp"
+#include "quantise/quantise_options.hpp"
 
 struct PreviewSettings {
     std::string output_directory;  // empty: each output beside its input
@@ -29,6 +30,7 @@ struct PreviewSettings {
     bool pad = false;   // fill a palette of 1 to 255 colours up to 16 or 256
     KeepList keep;     // the colours the fit keeps as they are
     bool keep_pixels = false;  // an image's pixels before and after, for a page to show
+    QuantiseOptions quantise;  // --quantise N: the input quantised instead of previewed
 };
 
 // An indexed PNG is an image; with --fit or --jasc it is also a palette, its
@@ -77,6 +79,11 @@ std::string palette_read_error(const std::string& input, const std::string& byte
 // settings (with --pad, the count it is filled up to); 0 when it cannot be
 // read. Never throws.
 std::size_t palette_read_count(const std::string& input, const std::string& bytes, const PreviewSettings& settings);
+
+// The colours of a palette file (not an array file or PNG) as the preview
+// reads them, of any count from 1 on and never filled up: what --quantise
+// reduces. The reason when it cannot be read. Never throws.
+std::string read_any_palette(const std::string& input, const std::string& bytes, std::vector<Colour>& colours);
 
 // The whole file at path through the platform layer into bytes; an error
 // text when it cannot be had or holds more than most_bytes.

@@ -301,6 +301,32 @@ val paint_sprite(const val& sprite, const val& colours) {
     return result;
 }
 
+// quantise(fileName, bytes, n[, options]) -> { kind, error, report, note,
+// summary, paletteSummary, merges, rows, sheet, image, outputs }, the fields
+// of preview(): what `tonemill-preview --quantise N [--dither] [--colour0
+// RRGGBB] fileName` prints and writes. outputs are STEM.quantised.pal and,
+// for an image, STEM.quantised.png, byte for byte the program's; summary is
+// the line with the dE00 over the pixels ("NAME: 4096 opaque pixels, 300
+// distinct colours quantised to 16, dE00 mean 1.23, largest 4.56"),
+// paletteSummary the quantised palette's preview line, rows and sheet the
+// quantised palette's; image { width, height, before, after } holds the
+// decoded pixels and the quantised ones as the hardware shows them (null for
+// a palette). options is { dither, colour0, cell }: colour0 "RRGGBB" or
+// "#RRGGBB", empty or missing for none; cell the sheet's, 32 when missing.
+val quantise_with(const std::string& file_name, const val& bytes, int colours, const val& options) {
+    WebQuantiseOptions choices;
+    if (!options.isUndefined() && !options.isNull()) {
+        choices.dither = options["dither"].isTrue();
+        if (options["colour0"].isString()) choices.colour0 = options["colour0"].as<std::string>();
+        if (options["cell"].isNumber()) choices.cell = options["cell"].as<std::int32_t>();
+    }
+    return preview_value(web_quantise(file_name, bytes_of(bytes), colours, choices));
+}
+
+val quantise(const std::string& file_name, const val& bytes, int colours) {
+    return quantise_with(file_name, bytes, colours, val::undefined());
+}
+
 // paletteText(colours) -> Uint8Array: a JASC-PAL palette of [r, g, b]
 // colours, written as the preview writes STEM.encoded.pal.
 val palette_text(const val& colours) { return uint8_array(web_palette_text(colours_of(colours))); }
@@ -345,6 +371,8 @@ EMSCRIPTEN_BINDINGS(tonemill) {
     emscripten::function("previewColours", &preview_colours);
     emscripten::function("fit", &fit);
     emscripten::function("fit", &fit_with);
+    emscripten::function("quantise", &quantise);
+    emscripten::function("quantise", &quantise_with);
     emscripten::function("paletteText", &palette_text);
     emscripten::function("editedFiles", &edited_files);
     emscripten::function("indexedPixels", &indexed_pixels);

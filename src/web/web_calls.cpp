@@ -398,6 +398,63 @@ WebFit web_fit(const std::string& file_name, const std::string& bytes, const std
     return result;
 }
 
+WebPreview web_quantise(const std::string& file_name, const std::string& bytes, std::int32_t colours,
+                        const WebQuantiseOptions& options) {
+    WebPreview result;
+    try {
+        PreviewSettings settings;
+        settings.keep_pixels = true;
+        settings.quantise.dither = options.dither;
+        if (colours < fewest_quantised || colours > most_quantised) {
+            result.error = "--quantise: " + std::to_string(colours) + " is not a whole number from " +
+                           std::to_string(fewest_quantised) + " to " + std::to_string(most_quantised);
+            return result;
+        }
+        settings.quantise.colours = colours;
+        if (!options.colour0.empty()) {
+            settings.quantise.has_colour0 = read_colour0(options.colour0, settings.quantise.colour0);
+            if (!settings.quantise.has_colour0) {
+                result.error = "--colour0: " + printable_name(options.colour0) + " is not a colour RRGGBB in hexadecimal";
+                return result;
+            }
+        }
+        if (options.cell < smallest_cell || options.cell > largest_cell) {
+            result.error = "the cell size must be from " + std::to_string(smallest_cell) + " to " +
+                           std::to_string(largest_cell) + " pixels";
+            return result;
+        }
+        result.error = too_large_error(bytes.size());
+        if (!result.error.empty()) return result;
+        InputPreview quantised = preview_bytes(file_name, bytes, settings);
+        result.error = quantised.error;
+        if (!result.error.empty()) return result;
+        result.kind = quantised.kind == InputKind::image ? "image" : "palette";
+        result.report = quantised.report;
+        result.has_image = quantised.kind == InputKind::image;
+        result.before = std::move(quantised.before);
+        result.after = std::move(quantised.after);
+        show_rows(file_name, quantised.rows, false, 0, options.cell, result);
+        // The palette's preview line names STEM.quantised.pal, as the report does.
+        result.palette_summary = without_line_end(
+            preview_summary(quantised.outputs.front().path, quantised.rows, false));
+        result.summary = lines_of(quantised.report).back();
+        for (OutputFile& output : quantised.outputs) result.outputs.push_back({output.path, std::move(output.bytes)});
+    } catch (const std::bad_alloc&) {
+        result = WebPreview();
+        result.error = "out of memory";
+    } catch (const std::exception& error) {
+        result = WebPreview();
+        result.error = error.what();
+    }
+    if (!result.error.empty()) {
+        result.report.clear();
+        result.outputs.clear();
+        result.has_sheet = false;
+        result.has_image = false;
+    }
+    return result;
+}
+
 std::string web_palette_text(const std::vector<Colour>& colours) {
     try {
         return palette_text(colours);

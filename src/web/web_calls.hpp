@@ -127,6 +127,25 @@ struct WebFit {
 WebFit web_fit(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep,
                const WebOptions& options = WebOptions());
 
+// The choices of `tonemill-preview --quantise N` that the page passes on.
+struct WebQuantiseOptions {
+    bool dither = false;  // --dither
+    std::string colour0;  // --colour0 RRGGBB (with or without '#'); empty for none
+    std::int32_t cell = 32;  // the cell size of the palette's swatch sheet
+};
+
+// What `tonemill-preview --quantise N [--dither] [--colour0 RRGGBB]
+// FILE_NAME` prints and writes: report, outputs (STEM.quantised.pal, and for
+// an image STEM.quantised.png) byte for byte; summary is the quantising line
+// ("NAME: 4096 opaque pixels, ... quantised to 16, dE00 mean ..."),
+// palette_summary the quantised palette's preview line, rows, merges and
+// sheet the quantised palette's, and for an image before the decoded pixels
+// and after the quantised ones as the hardware shows them. kind is "image"
+// or "palette". A bad N or colour0, or an array file, gives error as the
+// program's message.
+WebPreview web_quantise(const std::string& file_name, const std::string& bytes, std::int32_t colours,
+                        const WebQuantiseOptions& options);
+
 // A JASC-PAL palette of the colours, as the preview writes STEM.encoded.pal.
 std::string web_palette_text(const std::vector<Colour>& colours);
 

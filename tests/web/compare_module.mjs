@@ -194,6 +194,41 @@ function compareEdited(M, name, bytes, fit, fail) {
     }
 }
 
+// quantise() against `tonemill-preview --quantise N [--dither] [--colour0 C]
+// NAME`: the report, STEM.quantised.pal and STEM.quantised.png byte for byte,
+// or the same error and status.
+function compareQuantise(M, name, bytes, n, options, fail) {
+    const result = M.quantise(name, new Uint8Array(bytes), n, options);
+    const args = ['--quantise', String(n), ...(options.dither ? ['--dither'] : []),
+        ...(options.colour0 ? ['--colour0', options.colour0] : []), name];
+    const directory = scratch(name, bytes);
+    try {
+        const run = spawnSync(preview, args, { cwd: directory });
+        const made = fs.readdirSync(directory).filter((file) => file !== name).sort();
+        if (result.error === '') {
+            if (run.status !== 0) fail(`tonemill-preview ${args.join(' ')} failed: ${run.stderr}`);
+            if (result.report !== run.stdout.toString('utf8')) fail(`quantise ${n} report differs`);
+            const names = result.outputs.map((output) => output.name).sort();
+            if (names.join('\n') !== made.join('\n')) fail(`outputs ${names} but tonemill-preview wrote ${made}`);
+            for (const output of result.outputs) {
+                const file = path.join(directory, output.name);
+                if (fs.existsSync(file) && !same(output.bytes, fs.readFileSync(file))) fail(`quantise ${n}: ${output.name} differs`);
+            }
+            if (!result.report.endsWith(`${result.summary}\n`)) fail('summary is not the report\'s last line');
+            if (!result.report.includes(`${result.paletteSummary}\n`)) fail('paletteSummary is not a line of the report');
+        } else {
+            const usage = result.error.startsWith('--quantise takes');
+            if (run.status !== (usage ? 2 : 1)) fail(`tonemill-preview gave status ${run.status}, the module "${result.error}"`);
+            if (`tonemill-preview: ${name}: ${result.error}\n` !== run.stderr.toString('utf8')) {
+                fail(`error "${result.error}", native ${run.stderr}`);
+            }
+            if (made.length !== 0 || result.outputs.length !== 0) fail('outputs after an error');
+        }
+    } finally {
+        fs.rmSync(directory, { recursive: true, force: true });
+    }
+}
+
 const createTonemill = createRequire(import.meta.url)(modulePath);
 const M = await createTonemill();
 let cases = 0;
@@ -234,6 +269,22 @@ for (const input of inputs()) {
             compareFit(M, name, bytes, keep, fail, { pad: true });
             cases += 1;
         }
+    }
+}
+// The quantiser on the preview's and the formats' fixtures (sprites, a
+// truecolour image, palettes of other counts), plain, dithered and with a
+// colour 0: the same bytes as the native program, WebAssembly's floating
+// point against the processor's.
+for (const input of inputs().filter((file) => /tests\/(preview|formats)\/fixtures\/[^/]*$|gimp\//.test(file))) {
+    const name = path.basename(input);
+    const bytes = fs.readFileSync(input);
+    const fail = (what) => {
+        failures += 1;
+        console.error(`${path.relative(top, input)}: ${what}`);
+    };
+    for (const [n, options] of [[16, {}], [4, { dither: true }], [256, { colour0: '#ff00ff' }], [3, { dither: true, colour0: '102030' }]]) {
+        compareQuantise(M, name, bytes, n, options, fail);
+        cases += 1;
     }
 }
 // Names that tonemill trims, quotes, shortens or turns into an identifier,
