@@ -33,7 +33,7 @@ const images = new Map();
 async function open(M, name, input, cell, key, pad = false) {
     // A file chosen on the page is read here, off the page's thread.
     const bytes = input instanceof Blob ? new Uint8Array(await input.arrayBuffer()) : input;
-    const { preview, conversion, message, editName, canPad, paletteError, padCount } = M.open(name, bytes, cell, pad);
+    const { preview, conversion, message, editName, canPad, paletteError, padCount, canQuantise } = M.open(name, bytes, cell, pad);
     sprites.delete(key);
     if (conversion) conversion.arrayText = conversion.arrayBytes ? new TextDecoder().decode(conversion.arrayBytes) : '';
     if (preview.image) {
@@ -41,7 +41,7 @@ async function open(M, name, input, cell, key, pad = false) {
         await keepImage(key, width, height, before, after);
         preview.image = { width, height };
     }
-    return { bytes, preview, conversion, message, editName, canPad, pad, paletteError, padCount };
+    return { bytes, preview, conversion, message, editName, canPad, pad, paletteError, padCount, canQuantise };
 }
 
 // The indexed images opened, by the page's key, as their palette indices,
@@ -103,6 +103,20 @@ const calls = {
         return { fit, message: '', sheet: after.sheet };
     },
     keepList: (M, text, count) => M.keepList(text, count),
+    // A palette of n colours the console shows, made from the file as
+    // tonemill-preview --quantise makes it; for an image, its pixels before
+    // and with the palette made (as the console shows them) kept for view
+    // under KEY:quantised.
+    async quantise(M, key, name, bytes, n, options, cell) {
+        const made = M.quantise(name, bytes, n, { ...options, cell });
+        if (made.error) return { error: made.error };
+        if (made.image) {
+            const { width, height, before, after } = made.image;
+            await keepImage(`${key}:quantised`, width, height, before, after);
+            made.image = { width, height };
+        }
+        return made;
+    },
     // An image's pixels before and after encoding, across x down pixels,
     // each the nearest of the image's own; null when the image is gone (this
     // worker started after it was opened).
@@ -121,9 +135,11 @@ const calls = {
         return true;
     },
     forget(M, key) {
-        const image = images.get(key);
-        if (image) for (const bitmap of [image.before, image.after]) bitmap.close();
-        images.delete(key);
+        for (const each of [key, `${key}:quantised`]) {
+            const image = images.get(each);
+            if (image) for (const bitmap of [image.before, image.after]) bitmap.close();
+            images.delete(each);
+        }
         sprites.delete(key);
     },
     sizeMessage: (M, size) => M.sizeMessage(size),

@@ -163,7 +163,8 @@ val preview(const std::string& file_name, const val& bytes, int cell) {
 }
 
 // open(fileName, bytes, cell, pad) -> { preview, conversion, editName,
-// canPad, paletteError, padCount, message }: what the page shows of a file opened
+// canPad, paletteError, padCount, canQuantise, message }: what the page
+// shows of a file opened
 // (web_open): preview as preview() gives it, conversion as convert() gives it
 // or null for an array file or an image, paletteError (in the page's words)
 // empty and padCount (what Fill up gives) 0 unless canPad,
@@ -177,6 +178,7 @@ val open(const std::string& file_name, const val& bytes, int cell, bool pad) {
     result.set("canPad", opening.can_pad);
     result.set("paletteError", opening.palette_error);
     result.set("padCount", static_cast<double>(opening.pad_count));
+    result.set("canQuantise", opening.can_quantise);
     result.set("message", opening.message);
     return result;
 }
@@ -256,7 +258,7 @@ val edited_files(const std::string& file_name, const val& bytes, const val& colo
 // top), its PLTE's number of colours, and the alpha of each of the 256
 // indices as the image is drawn (Uint8Array of 256: tRNS's, else 255). Made
 // once; paintIndexed takes it back on each edit. indices empty with error.
-val indexed_pixels(const val& bytes) {
+val indexed_sprite(const val& bytes) {
     const DecodedIndices decoded = web_indexed_pixels(bytes_of(bytes));
     const IndexedImage& image = decoded.image;
     val result = val::object();
@@ -375,7 +377,7 @@ EMSCRIPTEN_BINDINGS(tonemill) {
     emscripten::function("quantise", &quantise_with);
     emscripten::function("paletteText", &palette_text);
     emscripten::function("editedFiles", &edited_files);
-    emscripten::function("indexedPixels", &indexed_pixels);
+    emscripten::function("indexedPixels", &indexed_sprite);
     emscripten::function("paintIndexed", &paint_sprite);
     emscripten::function("fileMessage", &file_message);
     emscripten::function("sizeMessage", &size_message);

@@ -360,6 +360,13 @@ WebOpening web_open(const std::string& file_name, const std::string& bytes, std:
         if (result.can_pad) result.palette_error = web_pad_note(palette_error, result.pad_count);
     }
     if (!preview.error.empty() || !refused.empty()) result.message = web_file_message(bytes, preview.error, refused);
+    // A palette can be made from an image, or from a palette of any count.
+    if (preview.kind == "image") {
+        result.can_quantise = preview.error.empty();
+    } else if (preview.kind != "array") {
+        std::vector<Colour> colours;
+        result.can_quantise = read_any_palette(file_name, bytes, colours).empty();
+    }
     return result;
 }
 
@@ -406,7 +413,7 @@ WebPreview web_quantise(const std::string& file_name, const std::string& bytes, 
         settings.keep_pixels = true;
         settings.quantise.dither = options.dither;
         if (colours < fewest_quantised || colours > most_quantised) {
-            result.error = "--quantise: " + std::to_string(colours) + " is not a whole number from " +
+            result.error = "colours: " + std::to_string(colours) + " is not a whole number from " +
                            std::to_string(fewest_quantised) + " to " + std::to_string(most_quantised);
             return result;
         }
@@ -414,7 +421,7 @@ WebPreview web_quantise(const std::string& file_name, const std::string& bytes, 
         if (!options.colour0.empty()) {
             settings.quantise.has_colour0 = read_colour0(options.colour0, settings.quantise.colour0);
             if (!settings.quantise.has_colour0) {
-                result.error = "--colour0: " + printable_name(options.colour0) + " is not a colour RRGGBB in hexadecimal";
+                result.error = "colour 0: \"" + printable_name(options.colour0) + "\" is not a colour #RRGGBB in hexadecimal";
                 return result;
             }
         }
@@ -426,7 +433,7 @@ WebPreview web_quantise(const std::string& file_name, const std::string& bytes, 
         result.error = too_large_error(bytes.size());
         if (!result.error.empty()) return result;
         InputPreview quantised = preview_bytes(file_name, bytes, settings);
-        result.error = quantised.error;
+        result.error = web_grouped(quantised.error);
         if (!result.error.empty()) return result;
         result.kind = quantised.kind == InputKind::image ? "image" : "palette";
         result.report = quantised.report;

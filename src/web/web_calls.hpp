@@ -90,6 +90,7 @@ struct WebOpening {
     bool can_pad = false;         // pad would read a palette that is not read now
     std::string palette_error;    // with can_pad, why the palette is not read now, in the page's words
     std::size_t pad_count = 0;    // with can_pad, the count pad fills the palette up to
+    bool can_quantise = false;    // an image, or a palette of any count, that --quantise takes
     std::string message;          // the page's one message for a file refused, else empty
 };
 

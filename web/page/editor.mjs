@@ -76,10 +76,10 @@ export function openEditor(state, index) {
     const id = `${state.id}-edit`;
     const note = element('p', { id: `${id}-note`, class: 'field-note editor-note', 'aria-live': 'polite' });
     const field = (label, name) => element('input', { type: 'text', inputmode: 'numeric', autocomplete: 'off',
-        spellcheck: 'false', 'aria-label': label, 'data-name': name, size: '4', 'aria-describedby': note.id });
+        spellcheck: 'false', 'aria-label': label, 'data-name': name, size: '4', maxlength: '6', 'aria-describedby': note.id });
     const picker = element('input', { type: 'color', 'aria-label': 'colour' });
     const hex = element('input', { type: 'text', class: 'hex', autocomplete: 'off', spellcheck: 'false', 'aria-label': 'hex',
-        size: '8', 'aria-describedby': note.id });
+        size: '8', maxlength: '9', 'aria-describedby': note.id });
     const red = field('red'), green = field('green'), blue = field('blue');
     const info = element('p', { class: 'editor-info', 'aria-live': 'polite' });
     const range = element('p', { class: 'out-of-range' });
@@ -95,7 +95,7 @@ export function openEditor(state, index) {
         colour[components.indexOf(input)] = value;
         return colour;
     };
-    const rule = (input) => (input === hex ? '# and six digits 0-9 or A-F, such as #FF8800' : 'a whole number from 0 to 255');
+    const rule = (input) => (input === hex ? '# and six digits 0-9 or A-F' : 'a whole number from 0 to 255');
     const typed = (input) => {
         beginGesture(state);
         const colour = asked(input);

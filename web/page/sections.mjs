@@ -7,6 +7,7 @@ import { updateDownloads } from './downloads.mjs';
 import { updateEditorInfo } from './editor.mjs';
 import { buildTools } from './fit.mjs';
 import { buildImage } from './image.mjs';
+import { buildQuantise, whenMade } from './quantise.mjs';
 import { updateOverview, withoutName } from './overview.mjs';
 import { buildSheet, cellName, cellSize, drawPixels } from './sheet.mjs';
 import { updateTable } from './table.mjs';
@@ -18,6 +19,9 @@ let sectionCount = 0;
 
 // Opens files in the order given: each gets its section at once, so the order
 // on the page never depends on which file is read first.
+// A palette made on the page opens as a file of its own.
+whenMade((files) => openFiles(files));
+
 export async function openFiles(fileList) {
     const files = Array.from(fileList);
     if (files.length === 0) return;
@@ -127,7 +131,7 @@ export function unsaved(state) {
 }
 
 function removeSection(state) {
-    if (state.imageCanvases) tonemill.call('forget', [state.id]).catch(() => {});
+    if (state.imageCanvases || state.quantiseResult) tonemill.call('forget', [state.id]).catch(() => {});
     state.section.remove();
     sections.splice(sections.indexOf(state), 1);
 }
@@ -178,15 +182,19 @@ function render(state) {
         downloads: element('div', { class: 'downloads', role: 'group', 'aria-label': `Downloads of ${state.name}` }),
         pad: element('div', { class: 'pad' }),
         fit: element('div', { class: 'fit-result' }),
+        quantise: element('div', { class: 'quantise-place' }),
         table: element('div', { class: 'table-place' }),
         texts: element('div', { class: 'texts' }),
     };
     const p = state.parts;
-    state.body.replaceChildren(p.messages, p.pad, p.summary, p.view, p.tools, p.downloads, p.fit, p.table, p.texts);
+    state.body.replaceChildren(p.messages, p.pad, p.summary, p.view, p.tools, p.downloads, p.fit, p.quantise, p.table, p.texts);
     if (state.answer.canPad || state.answer.pad) buildPad(state);
     if (state.preview.sheet) buildSheet(state);
     if (state.preview.image) buildImage(state);
     if (state.colours) buildTools(state);
+    // A palette can be made from an image, or from a palette of any count;
+    // one the page cannot take as it is offers the two counts it could.
+    if (state.answer.canQuantise) p.quantise.append(buildQuantise(state, state.answer.message ? [16, 256] : null));
     update(state);
 }
 
@@ -212,7 +220,7 @@ function buildPad(state) {
         if (!state.section.isConnected) return;
         for (const key of ['colours', 'fitted', 'tableRows', 'rowKeys', 'keepBoxes', 'sheetCanvas', 'cellMarks', 'consoleText',
             'arrayText', 'arrayCaption', 'arrayFigure', 'consoleFigure', 'messageKey', 'summaryKey', 'downloadNames',
-            'outputNames', 'undoButton', 'fitButton', 'imageCanvases', 'outputs', 'ownFormatNames', 'paintImage']) delete state[key];
+            'outputNames', 'undoButton', 'fitButton', 'imageCanvases', 'outputs', 'ownFormatNames', 'paintImage', 'quantiseResult', 'quantising']) delete state[key];
         state.history = [];
         state.word = 'edited';
         state.keep = new Set();
