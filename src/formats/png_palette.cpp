@@ -123,8 +123,8 @@ PaletteChunk find_palette(std::string_view png) {
     const std::uint32_t entries = palette.length / 3;
     if (palette.length % 3 != 0 || entries == 0 || entries > (std::uint32_t{1} << depth)) {
         return failure(at_byte(palette.start) + "PLTE of " + std::to_string(palette.length) + " bytes, not 1 to " +
-                       std::to_string(1 << depth) + " colours of 3 bytes for a " + std::to_string(depth) +
-                       "-bit image");
+                       std::to_string(1 << depth) + " colours of 3 bytes for " + (depth == 8 ? "an " : "a ") +
+                       std::to_string(depth) + "-bit image");
     }
     return palette;
 }

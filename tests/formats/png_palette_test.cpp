@@ -119,6 +119,8 @@ TEST(PngPalette, RefusesAnythingOddWithItsByte) {
          "byte 33: PLTE of 0 bytes, not 1 to 4 colours of 3 bytes for a 2-bit image"},
         {"more colours than the depth holds", assembled({ihdr, chunk("PLTE", std::string(15, 'a')), idat(), iend}),
          "byte 33: PLTE of 15 bytes, not 1 to 4 colours of 3 bytes for a 2-bit image"},
+        {"empty palette, 8 bits", assembled({chunk("IHDR", header(2, 1, 8, 3)), chunk("PLTE", ""), idat(), iend}),
+         "byte 33: PLTE of 0 bytes, not 1 to 256 colours of 3 bytes for an 8-bit image"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
