@@ -299,12 +299,17 @@ namespace {
 
 sigset_t interrupts_before_hold;
 
+// The interrupts that would end the process now. One that is ignored (a
+// command started in the background by a shell without job control, or
+// under nohup) is not held: held, it would wait as if it were to come
+// through.
 sigset_t interrupt_signals() {
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action;
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) sigaddset(&signals, signal);
+    }
     return signals;
 }
 
