@@ -308,6 +308,17 @@ bool keep_old_file(const std::string& path, const std::string& kept) {
         SetLastError(ERROR_INVALID_NAME);
         return false;
     }
+    // A read-only file, or one that another program holds open without
+    // letting it be deleted, could neither be replaced nor lose its second
+    // name again: refused before it gets one.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    const HANDLE removable = CreateFileA(path.c_str(), DELETE, share_everything, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (removable == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(removable);
     if (CreateHardLinkA(kept.c_str(), path.c_str(), nullptr)) return true;
     if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) return false;
     // FAT, exFAT and many network shares have no hard links. CopyFile keeps
