@@ -235,9 +235,16 @@ std::string replace_outputs(const std::vector<OutputFile>& outputs, std::vector<
                     printable_name(move.kept);
         }
     }
-    // One flush for the moves and removals together. A file system that
-    // cannot flush a directory has nothing to take back now.
-    for (const std::string& directory : directories_of(moves)) platform::flush_directory(directory);
+    // One flush for the moves and removals together, once an old output
+    // was replaced: a set of new names only is not flushed at all, as its
+    // files are not, since a power cut loses no old output of it and the
+    // flush would cost more than the rest of the run (docs/performance.md).
+    // A file system that cannot flush a directory has nothing to take back
+    // now.
+    const bool replaced = std::any_of(moves.begin(), moves.end(), [](const Move& move) { return move.replacing; });
+    if (replaced) {
+        for (const std::string& directory : directories_of(moves)) platform::flush_directory(directory);
+    }
     return left;
 }
 

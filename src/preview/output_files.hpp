@@ -53,8 +53,8 @@ void record_outputs(RunFiles& run, const std::string& input, const std::vector<s
 // each new one then moved over its old one in one step, so that every
 // output name holds a whole file, old or new, at every instant. The second
 // names go once all are in place. A new file that replaces an old one takes
-// its permissions and is flushed to the disk before it does; the directory
-// is flushed at the end. An output that is a symbolic link stays one: the
+// its permissions and is flushed to the disk before it does, and the
+// directory is flushed at the end; new names alone are not flushed. An output that is a symbolic link stays one: the
 // file it leads to is replaced. SIGINT, SIGTERM and SIGHUP are held
 // meanwhile: one that comes before the last new file is in place takes the
 // set back, and then ends the process.
