@@ -5,7 +5,7 @@
 # holds the figures they gave.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh time
+./scripts/install-deps.sh time strace
 # The preview and its PNG baseline link the static libraries that the release
 # links, so the figures are those of the shipped programs.
 ./scripts/build-deps.sh native
@@ -18,3 +18,4 @@ bench/startup.sh build-perf
 bench/preview.sh build-perf
 bench/fit.sh build-perf
 bench/scaling.sh build-perf
+bench/flush.sh build-perf

@@ -115,16 +115,46 @@ bool make_directories(const std::string& path);
 Handle create_new_file(const std::string& path);
 
 // Puts the file at from in the place of path in one step, whether or not
-// path exists; false when the system refuses.
+// path exists, so that path names the old file or the new one at every
+// instant; false when the system refuses.
 bool replace_file(const std::string& path, const std::string& from);
 
-// Moves the file at path to aside, a name in the same directory that this
-// process has made for it (and replaces), so that path is free for a new
-// file. False when the system refuses (a file of another user in a
-// directory with the sticky bit, an immutable file; on Windows a file held
-// open without FILE_SHARE_DELETE), and on Windows also for a read-only file,
-// which Windows lets no new file replace.
-bool move_aside(const std::string& path, const std::string& aside);
+// Gives the file at path a second name, kept, in the same directory: a hard
+// link, or where the file system has none a copy with the same bytes and
+// permissions. False when kept is taken or neither can be made, and
+// last_error() says why.
+bool keep_old_file(const std::string& path, const std::string& kept);
+
+// Gives the open file the permission bits of the file at from and, where
+// the system allows it, its owner and group (on Windows its hidden and
+// system attributes). False when the permissions could not be given.
+bool take_permissions(Handle file, const std::string& from);
+
+// Sends the file's data to the disk, so that a power cut after it replaces
+// an old file leaves one or the other whole; false when the disk refused.
+bool flush_file(Handle file);
+
+// Sends the directory's entries to the disk: the names just moved in stay
+// after a power cut. Nothing to do on Windows, where each move was written
+// through. False when the system refused.
+bool flush_directory(const std::string& directory);
+
+// The file that path leads to through symbolic links, named by a path: path
+// itself when it is no link (or is missing); empty when its links lead to
+// no file, with last_error() saying why.
+std::string followed_links(const std::string& path);
+
+// Holds back SIGINT, SIGTERM and SIGHUP (on Windows Ctrl+C, Ctrl+Break and
+// closing the console) until release_interrupts(), so that a set of files
+// being replaced is finished or taken back first.
+void hold_interrupts();
+
+// True when an interrupt came while held.
+bool interrupt_waiting();
+
+// Lets held interrupts through again: one that came meanwhile ends the
+// process now, as it would have when it came.
+void release_interrupts();
 
 // Removes the file; false when the system refuses.
 bool remove_file(const std::string& path);

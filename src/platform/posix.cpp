@@ -204,13 +204,130 @@ bool replace_file(const std::string& path, const std::string& from) {
     return ::rename(from.c_str(), path.c_str()) == 0;
 }
 
-bool move_aside(const std::string& path, const std::string& aside) {
-    if (!is_usable_path(path) || !is_usable_path(aside)) {
+namespace {
+
+// A copy of the file at path as a new file named kept, with its bytes and
+// permissions; nothing is left under kept when it fails.
+bool copy_file(const std::string& path, const std::string& kept) {
+    const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (from < 0) return false;
+    const Handle to = create_new_file(kept);
+    if (to == no_handle) {
+        ::close(from);
+        return false;
+    }
+    char buffer[65536];
+    bool whole = take_permissions(to, path);
+    while (whole) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) break;
+        whole = got > 0 && write_all(to, buffer, static_cast<std::size_t>(got));
+    }
+    int reason = errno;
+    if (!close_file(to) && whole) {
+        whole = false;
+        reason = errno;
+    }
+    ::close(from);
+    if (whole) return true;
+    ::unlink(kept.c_str());
+    errno = reason;
+    return false;
+}
+
+}  // namespace
+
+bool keep_old_file(const std::string& path, const std::string& kept) {
+    if (!is_usable_path(path) || !is_usable_path(kept)) {
         errno = EINVAL;
         return false;
     }
-    return ::rename(path.c_str(), aside.c_str()) == 0;
+    if (::link(path.c_str(), kept.c_str()) == 0) return true;
+    if (errno == EEXIST) return false;
+    // FAT and some network file systems have no hard links, and Linux lets
+    // no one link a file of another user that they cannot write
+    // (protected_hardlinks): a copy keeps the bytes instead.
+    return copy_file(path, kept);
 }
+
+bool take_permissions(Handle file, const std::string& from) {
+    struct stat info;
+    if (!is_usable_path(from) || ::stat(from.c_str(), &info) != 0) return false;
+    const int fd = static_cast<int>(file);
+    // The owner only for root, the group only for one of its members; the
+    // mode after them, since a change of owner clears the set-ID bits.
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+    }
+    return ::fchmod(fd, info.st_mode & 07777) == 0;
+}
+
+bool flush_file(Handle file) {
+    int result;
+    do {
+        result = ::fsync(static_cast<int>(file));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool flush_directory(const std::string& directory) {
+    if (!is_usable_path(directory)) {
+        errno = EINVAL;
+        return false;
+    }
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = flush_file(fd);
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return flushed;
+}
+
+std::string followed_links(const std::string& path) {
+    struct stat info;
+    if (!is_usable_path(path) || ::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* target = ::realpath(path.c_str(), nullptr);
+    if (target == nullptr) return std::string();
+    std::string followed(target);
+    std::free(target);
+    return followed;
+}
+
+namespace {
+
+sigset_t interrupts_before_hold;
+
+// The interrupts that would end the process now. One that is ignored (a
+// command started in the background by a shell without job control, or
+// under nohup) is not held: held, it would wait as if it were to come
+// through.
+sigset_t interrupt_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action;
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) sigaddset(&signals, signal);
+    }
+    return signals;
+}
+
+}  // namespace
+
+void hold_interrupts() {
+    const sigset_t signals = interrupt_signals();
+    ::sigprocmask(SIG_BLOCK, &signals, &interrupts_before_hold);
+}
+
+bool interrupt_waiting() {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return false;
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
+           sigismember(&pending, SIGHUP) == 1;
+}
+
+void release_interrupts() { ::sigprocmask(SIG_SETMASK, &interrupts_before_hold, nullptr); }
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 

@@ -293,24 +293,115 @@ Handle create_new_file(const std::string& path) {
 }
 
 bool replace_file(const std::string& path, const std::string& from) {
-    // Unlike rename() in the C runtime, this replaces a file that exists.
-    return MoveFileExA(from.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-bool move_aside(const std::string& path, const std::string& aside) {
-    if (!is_usable_path(path) || !is_usable_path(aside)) {
+    if (!is_usable_path(path) || !is_usable_path(from)) {
         SetLastError(ERROR_INVALID_NAME);
         return false;
     }
-    // A read-only file can be renamed, but no file may replace it, and the
-    // old file set aside could not be removed afterwards: refused as
-    // replacing it would be.
+    // Unlike rename() in the C runtime, this replaces a file that exists;
+    // written through, so that the move is on the disk when it returns. A
+    // read-only file is refused, as Windows lets no file replace it.
+    return MoveFileExA(from.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool keep_old_file(const std::string& path, const std::string& kept) {
+    if (!is_usable_path(path) || !is_usable_path(kept)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    // A read-only file, or one that another program holds open without
+    // letting it be deleted, could neither be replaced nor lose its second
+    // name again: refused before it gets one.
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    return MoveFileExA(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    const HANDLE removable = CreateFileA(path.c_str(), DELETE, share_everything, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (removable == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(removable);
+    if (CreateHardLinkA(kept.c_str(), path.c_str(), nullptr)) return true;
+    if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) return false;
+    // FAT, exFAT and many network shares have no hard links. CopyFile keeps
+    // the attributes, and refuses a name that is taken.
+    return CopyFileA(path.c_str(), kept.c_str(), TRUE) != 0;
+}
+
+bool take_permissions(Handle file, const std::string& from) {
+    if (!is_usable_path(from)) return false;
+    const DWORD attributes = GetFileAttributesA(from.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    // A new file takes its access rights from its directory; of the old
+    // file's attributes, those a user sets on purpose carry over. Read-only
+    // is left out: no file could replace the old one anyway.
+    const DWORD carried = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (carried == 0) return true;
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = carried;
+    return SetFileInformationByHandle(to_system(file), FileBasicInfo, &info, sizeof info) != 0;
+}
+
+bool flush_file(Handle file) { return FlushFileBuffers(to_system(file)) != 0; }
+
+bool flush_directory(const std::string&) { return true; }
+
+std::string followed_links(const std::string& path) {
+    if (!is_usable_path(path)) return path;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+    // Opening the name opens the file its links lead to; the system names
+    // that file in full.
+    const HANDLE file =
+        CreateFileA(path.c_str(), 0, share_everything, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    char name[MAX_PATH + 8];
+    const DWORD length = GetFinalPathNameByHandleA(file, name, sizeof name, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (length == 0 || length >= sizeof name) {
+        SetLastError(length == 0 ? error : ERROR_FILENAME_EXCED_RANGE);
+        return std::string();
+    }
+    // "\\?\C:\dir\file" or "\\?\UNC\server\share\file", in the
+    // forms the ANSI calls take.
+    std::string followed(name, length);
+    if (followed.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + followed.substr(8);
+    if (followed.rfind("\\\\?\\", 0) == 0) return followed.substr(4);
+    return followed;
+}
+
+namespace {
+
+// Set by the console's handler thread, read by the run.
+volatile LONG interrupt_came = 0;
+// Signalled when interrupts are let through again: closing the console ends
+// the process as soon as its handler returns, so the handler waits for the
+// set to be finished or taken back (Windows allows it a few seconds).
+HANDLE interrupts_released = nullptr;
+
+BOOL WINAPI hold_interrupt(DWORD event) {
+    InterlockedExchange(&interrupt_came, 1);
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && interrupts_released != nullptr) {
+        WaitForSingleObject(interrupts_released, INFINITE);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void hold_interrupts() {
+    InterlockedExchange(&interrupt_came, 0);
+    if (interrupts_released == nullptr) interrupts_released = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (interrupts_released != nullptr) ResetEvent(interrupts_released);
+    SetConsoleCtrlHandler(hold_interrupt, TRUE);
+}
+
+bool interrupt_waiting() { return InterlockedCompareExchange(&interrupt_came, 0, 0) != 0; }
+
+void release_interrupts() {
+    SetConsoleCtrlHandler(hold_interrupt, FALSE);
+    if (interrupts_released != nullptr) SetEvent(interrupts_released);
+    // As the system's own handler ends a process on Ctrl+C.
+    if (interrupt_waiting()) ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 bool remove_file(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }

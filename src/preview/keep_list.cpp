@@ -57,12 +57,18 @@ KeepList parse_keep_list(const std::string& text) {
     return list;
 }
 
-std::string keep_marks(const KeepList& list, std::size_t count, std::vector<bool>& marks) {
+std::string keep_marks(const KeepList& list, std::size_t count, std::vector<bool>& marks, std::size_t padded_from) {
     marks.assign(count, false);
+    const std::size_t own = padded_from != 0 && padded_from < count ? padded_from : count;
     for (const std::int32_t index : list.indices) {
-        if (static_cast<std::size_t>(index) >= count) {
-            return "--keep names colour " + std::to_string(index) + ", past the palette's last colour, " +
-                   std::to_string(count - 1);
+        if (static_cast<std::size_t>(index) >= own) {
+            std::string text = "--keep names colour " + std::to_string(index) + ", past the palette's last colour, " +
+                               std::to_string(own - 1);
+            if (own < count) {
+                text += "; colours " + std::to_string(own) + " to " + std::to_string(count - 1) +
+                        " are copies made by --pad";
+            }
+            return text;
         }
         marks[static_cast<std::size_t>(index)] = true;
     }

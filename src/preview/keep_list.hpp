@@ -19,5 +19,7 @@ struct KeepList {
 KeepList parse_keep_list(const std::string& text);
 
 // One mark per colour of a palette with count colours; an error text when an
-// index is past the last colour.
-std::string keep_marks(const KeepList& list, std::size_t count, std::vector<bool>& marks);
+// index is past the input's last colour. padded_from, when not 0, is the
+// input's own count, which --pad filled up with copies of the last colour:
+// --keep names the input's own colours, and a copy is none of them.
+std::string keep_marks(const KeepList& list, std::size_t count, std::vector<bool>& marks, std::size_t padded_from = 0);

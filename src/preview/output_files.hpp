@@ -2,6 +2,7 @@
 // all, and never over a file that the run reads or has just written.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,15 +47,32 @@ std::string collision(const RunFiles& run, const std::vector<OutputFile>& output
 // the run replaces them.
 void record_outputs(RunFiles& run, const std::string& input, const std::vector<std::string>& paths);
 
-// Replaces an input's outputs all together or not at all. Each is written
-// whole under a short name of its own in its directory; then every old file
-// is moved aside under another, then every new one moved in, then the old
-// ones removed. On any failure every new file goes and every old one comes
-// back, and the text says which output failed, the system's reason and that
-// the outputs were left as they were ("cannot write out/dusk.preview.png:
-// Operation not permitted; its outputs are left as they were"), or else
-// what could not be put back and where an old file is kept. After success
-// the text is empty, or says which old file could not be removed and where
-// it is left. placed lists the outputs that hold a new file afterwards: all
-// of them, or none unless an undo failed.
+// Replaces an input's outputs all together or not at all. Each new file is
+// written whole beside its output, under the output's name followed by
+// ".tonemill-PID.new"; each old one is given a second name (".old"), and
+// each new one then moved over its old one in one step, so that every
+// output name holds a whole file, old or new, at every instant. The second
+// names go once all are in place. A new file that replaces an old one takes
+// its permissions and is flushed to the disk before it does, and the
+// directory is flushed at the end; new names alone are not flushed. An output that is a symbolic link stays one: the
+// file it leads to is replaced. SIGINT, SIGTERM and SIGHUP are held
+// meanwhile: one that comes before the last new file is in place takes the
+// set back, and then ends the process.
+// On any failure every new file goes and every old one comes back, and the
+// text says which output failed, the reason and that the outputs were left
+// as they were ("cannot write out/dusk.preview.png: Operation not permitted;
+// its outputs are left as they were"), or else what could not be put back
+// and where an old file is kept. After success the text is empty, or says
+// which old file's second name could not be removed and where it is left.
+// placed lists the outputs that hold a new file afterwards: all of them, or
+// none unless an undo failed.
 std::string write_outputs(const std::vector<OutputFile>& outputs, std::vector<std::string>& placed);
+
+// For tests: check is called before each step of a set (each new file
+// written, each old one given its second name, each new one moved in) with
+// the step's number, from 0 in each set, and once more when the set is in
+// place. A text makes that step fail with it as the reason, as if the
+// system had refused; it changes nothing once the set is in place. An empty
+// function ends the watch.
+using OutputStepCheck = std::function<std::string(int step)>;
+void watch_output_steps(OutputStepCheck check);

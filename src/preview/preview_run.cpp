@@ -110,10 +110,10 @@ InputPreview preview_rows(const std::string& input, std::vector<PreviewRow> rows
 // The fit of a palette after its preview: the fitted palette as one more
 // output, its lines and summary after the preview's, and the merges that
 // remain (kept colours) in place of the preview's.
-void add_fit(const std::string& input, const std::vector<Colour>& colours, const PreviewSettings& settings,
-             InputPreview& result) {
+void add_fit(const std::string& input, const std::vector<Colour>& colours, std::size_t padded_from,
+             const PreviewSettings& settings, InputPreview& result) {
     std::vector<bool> kept;
-    result.error = keep_marks(settings.keep, colours.size(), kept);
+    result.error = keep_marks(settings.keep, colours.size(), kept, padded_from);
     if (!result.error.empty()) {
         result.usage = true;
         return;
@@ -169,7 +169,7 @@ InputPreview preview_palette(const std::string& input, const std::vector<Colour>
     // packs them to the entries shown.
     if (settings.jasc) result.outputs.push_back({output_path(input, settings.output_directory, ".jasc.pal"),
                                                  palette_text(colours)});
-    if (settings.fit) add_fit(input, colours, settings, result);
+    if (settings.fit) add_fit(input, colours, padded_from, settings, result);
     return result;
 }
 

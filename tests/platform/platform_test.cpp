@@ -57,11 +57,13 @@ TEST_F(PlatformFiles, ANewFileReplacesTheOldOneInOneStep) {
     const platform::Handle file = platform::create_new_file(path("new.tmp"));
     ASSERT_NE(platform::no_handle, file);
     ASSERT_TRUE(platform::write_all(file, "new\0bytes", 9));
+    EXPECT_TRUE(platform::flush_file(file));
     ASSERT_TRUE(platform::close_file(file));
     EXPECT_EQ("old", read("out.png"));
     ASSERT_TRUE(platform::replace_file(path("out.png"), path("new.tmp")));
     EXPECT_EQ(std::string("new\0bytes", 9), read("out.png"));
     EXPECT_EQ(std::vector<std::string>{"out.png"}, names());
+    EXPECT_TRUE(platform::flush_directory(directory_.string()));
     EXPECT_TRUE(platform::remove_file(path("out.png")));
     EXPECT_TRUE(names().empty());
 }
@@ -188,31 +190,23 @@ TEST_F(PlatformFiles, AServedFileIsReadFromMemoryAndOnlyWhileServed) {
     EXPECT_TRUE(platform::close_file(file));
 }
 
-// An old output moves to a name this process made for it, replacing that
-// placeholder; on Windows a read-only file stays, as it would stay if a new
-// file tried to replace it.
-TEST_F(PlatformFiles, AnOldFileMovesAsideToANameMadeForIt) {
+// An old output keeps a second name while a new file replaces it, so that
+// it can still be put back; a name that is taken is never replaced.
+TEST_F(PlatformFiles, AnOldFileKeepsASecondNameThroughItsReplacement) {
     make("out.png", "old");
-    ASSERT_TRUE(platform::close_file(platform::create_new_file(path("aside.tmp"))));
-    ASSERT_TRUE(platform::move_aside(path("out.png"), path("aside.tmp")));
-    EXPECT_EQ("old", read("aside.tmp"));
-    EXPECT_EQ(std::vector<std::string>{"aside.tmp"}, names());
-    EXPECT_FALSE(platform::move_aside(path("out.png"), path("aside.tmp")));  // nothing there now
+    make("taken", "someone's");
+    ASSERT_TRUE(platform::keep_old_file(path("out.png"), path("out.png.old")));
+    EXPECT_FALSE(platform::keep_old_file(path("out.png"), path("taken")));
     expect_a_reason(platform::error_text(platform::last_error()));
-
-    make("locked.png", "kept");
-    fs::permissions(path("locked.png"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    ASSERT_TRUE(platform::close_file(platform::create_new_file(path("aside2.tmp"))));
-    const bool moved = platform::move_aside(path("locked.png"), path("aside2.tmp"));
-    EXPECT_EQ(!platform::is_separator('\\'), moved);
-    if (!moved) {
-        expect_a_reason(platform::error_text(platform::last_error()));
-        EXPECT_EQ("kept", read("locked.png"));
-    }
-    for (const char* name : {"locked.png", "aside2.tmp"}) {
-        if (fs::exists(path(name))) fs::permissions(path(name), fs::perms::owner_write, fs::perm_options::add);
-    }
+    EXPECT_EQ("someone's", read("taken"));
+    make("new.tmp", "new");
+    ASSERT_TRUE(platform::replace_file(path("out.png"), path("new.tmp")));
+    EXPECT_EQ("old", read("out.png.old"));
+    ASSERT_TRUE(platform::replace_file(path("out.png"), path("out.png.old")));
+    EXPECT_EQ("old", read("out.png"));
+    EXPECT_EQ((std::vector<std::string>{"out.png", "taken"}), names());
+    EXPECT_FALSE(platform::keep_old_file(path("gone.png"), path("gone.png.old")));
+    expect_a_reason(platform::error_text(platform::last_error()));
 }
 
 TEST(Platform, NamesCompareAsTheFileSystemComparesThem) {

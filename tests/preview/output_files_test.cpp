@@ -1,6 +1,7 @@
 #include "preview/output_files.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,11 +11,14 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#elif defined(__linux__)
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
+#endif
 #endif
 
 namespace {
@@ -59,7 +63,7 @@ class OutputFiles : public ::testing::Test {
     std::vector<std::string> names() const {
         std::vector<std::string> found;
         for (const auto& entry : fs::recursive_directory_iterator(directory_)) {
-            found.push_back(fs::relative(entry.path(), directory_).generic_string());
+            found.push_back(entry.path().lexically_relative(directory_).generic_string());
         }
         std::sort(found.begin(), found.end());
         return found;
@@ -203,6 +207,168 @@ class ReplacedOutputs : public OutputFiles {
 };
 
 TEST_F(ReplacedOutputs, AllTogetherWithNothingLeftBehind) { expect_replaced(write(outputs())); }
+
+// The steps of replacing the set, each with the output it handles: the three
+// new files written, the two old ones given a second name, the three new
+// ones moved in; then the set is in place.
+const char* const output_at_step[] = {"dusk.encoded.pal", "dusk.preview.png", "dusk.fitted.pal",
+                                      "dusk.encoded.pal", "dusk.preview.png", "dusk.encoded.pal",
+                                      "dusk.preview.png", "dusk.fitted.pal"};
+constexpr int steps = sizeof output_at_step / sizeof output_at_step[0];
+
+class ReplacedStepByStep : public ReplacedOutputs {
+  protected:
+    void TearDown() override {
+        watch_output_steps(nullptr);
+        ReplacedOutputs::TearDown();
+    }
+
+    void make_old_outputs() {
+        fs::remove(directory_ / "dusk.fitted.pal");
+        make("dusk.encoded.pal", "old palette");
+        make("dusk.preview.png", "old sheet");
+    }
+
+    // What anyone may find at any instant: each output whole, old or new,
+    // the two old ones never missing, and besides them only temporary files
+    // that begin with the name of the output they belong to.
+    void expect_whole_now(int step) const {
+        SCOPED_TRACE("before step " + std::to_string(step));
+        const std::string palette = read("dusk.encoded.pal");
+        const std::string sheet = read("dusk.preview.png");
+        EXPECT_TRUE(palette == "old palette" || palette == "new palette") << palette;
+        EXPECT_TRUE(sheet == "old sheet" || sheet == "new sheet") << sheet;
+        if (fs::exists(directory_ / "dusk.fitted.pal")) {
+            EXPECT_EQ("new fit", read("dusk.fitted.pal"));
+        }
+        for (const std::string& name : names()) {
+            const bool known = name == "sub" || name == "dusk.encoded.pal" || name == "dusk.preview.png" ||
+                               name == "dusk.fitted.pal" || name.rfind("dusk.encoded.pal.tonemill-", 0) == 0 ||
+                               name.rfind("dusk.preview.png.tonemill-", 0) == 0 ||
+                               name.rfind("dusk.fitted.pal.tonemill-", 0) == 0;
+            EXPECT_TRUE(known) << name;
+        }
+    }
+
+    void expect_old() const {
+        EXPECT_EQ("old palette", read("dusk.encoded.pal"));
+        EXPECT_EQ("old sheet", read("dusk.preview.png"));
+        EXPECT_EQ((std::vector<std::string>{"dusk.encoded.pal", "dusk.preview.png", "sub"}), names());
+    }
+};
+
+TEST_F(ReplacedStepByStep, AFaultAtAnyStepLeavesEveryOutputWholeAndTheSetOld) {
+    std::vector<int> seen;
+    watch_output_steps([&](int step) {
+        seen.push_back(step);
+        expect_whole_now(step);
+        return std::string();
+    });
+    expect_replaced(write(outputs()));
+    std::vector<int> every_step(steps + 1);
+    for (int step = 0; step <= steps; ++step) every_step[static_cast<std::size_t>(step)] = step;
+    ASSERT_EQ(every_step, seen);  // the steps below are all there are
+
+    for (int failing = 0; failing < steps; ++failing) {
+        SCOPED_TRACE("a fault at step " + std::to_string(failing));
+        make_old_outputs();
+        watch_output_steps([&](int step) {
+            expect_whole_now(step);
+            return step == failing ? std::string("injected fault") : std::string();
+        });
+        const Written written = write(outputs());
+        EXPECT_EQ("cannot write " + path(output_at_step[failing]) + ": injected fault; its outputs are left as they were",
+                  written.error);
+        EXPECT_TRUE(written.placed.empty());
+        expect_old();
+    }
+}
+
+#ifndef _WIN32
+int caught_signal = 0;
+extern "C" void catch_signal(int signal) { caught_signal = signal; }
+
+// SIGINT, SIGTERM or SIGHUP at any step: before the last new file is in
+// place the set is taken back, after it the set is finished; the signal
+// comes through only then.
+TEST_F(ReplacedStepByStep, AnInterruptAtAnyStepFinishesTheSetOrTakesItBack) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction caught {};
+        struct sigaction before {};
+        caught.sa_handler = catch_signal;
+        ASSERT_EQ(0, sigaction(signal, &caught, &before));
+        for (int raised = 0; raised <= steps; ++raised) {
+            SCOPED_TRACE("signal " + std::to_string(signal) + " at step " + std::to_string(raised));
+            make_old_outputs();
+            caught_signal = 0;
+            watch_output_steps([&](int step) {
+                expect_whole_now(step);
+                EXPECT_EQ(0, caught_signal);
+                if (step == raised) std::raise(signal);
+                return std::string();
+            });
+            const Written written = write(outputs());
+            EXPECT_EQ(signal, caught_signal);
+            if (raised < steps) {
+                EXPECT_EQ("cannot write " + path(output_at_step[raised]) + ": interrupted; its outputs are left as they were",
+                          written.error);
+                expect_old();
+            } else {
+                expect_replaced(written);
+            }
+        }
+        sigaction(signal, &before, nullptr);
+    }
+}
+
+// A new file takes the permissions of the one it replaces, and its group
+// where the user may give it (root, or a member of the group).
+TEST_F(ReplacedOutputs, ANewFileTakesTheOldOnesModeAndGroup) {
+    ::chmod(path("dusk.encoded.pal").c_str(), 0600);
+    ::chmod(path("dusk.preview.png").c_str(), 0640);
+    gid_t groups[64];
+    const int count = ::getgroups(64, groups);
+    gid_t other_group = ::getegid();
+    for (int i = 0; i < count; ++i) {
+        if (groups[i] != ::getegid()) other_group = groups[i];
+    }
+    if (other_group == ::getegid() && ::geteuid() == 0) other_group = ::getegid() + 1;
+    const bool regrouped = ::chown(path("dusk.preview.png").c_str(), static_cast<uid_t>(-1), other_group) == 0;
+    expect_replaced(write(outputs()));
+    struct stat palette {};
+    struct stat sheet {};
+    ASSERT_EQ(0, ::stat(path("dusk.encoded.pal").c_str(), &palette));
+    ASSERT_EQ(0, ::stat(path("dusk.preview.png").c_str(), &sheet));
+    EXPECT_EQ(0600u, palette.st_mode & 07777);
+    EXPECT_EQ(0640u, sheet.st_mode & 07777);
+    if (regrouped) {
+        EXPECT_EQ(other_group, sheet.st_gid);
+    }
+}
+
+// A symbolic link at an output's name stays a link: the file it leads to
+// is replaced, beside which its temporary files were. A link that leads to
+// no file is refused before anything is written.
+TEST_F(ReplacedOutputs, ALinkStaysALinkToTheReplacedFile) {
+    fs::rename(directory_ / "dusk.preview.png", directory_ / "sub/sheet.png");
+    fs::create_symlink("sub/sheet.png", directory_ / "dusk.preview.png");
+    ::chmod(path("sub/sheet.png").c_str(), 0600);
+    const Written written = write(outputs());
+    EXPECT_EQ("", written.error);
+    EXPECT_TRUE(fs::is_symlink(directory_ / "dusk.preview.png"));
+    EXPECT_EQ("new sheet", read("sub/sheet.png"));
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(directory_ / "sub/sheet.png").permissions());
+    EXPECT_EQ((std::vector<std::string>{"dusk.encoded.pal", "dusk.fitted.pal", "dusk.preview.png", "sub",
+                                        "sub/sheet.png"}),
+              names());
+
+    fs::remove(directory_ / "sub/sheet.png");
+    EXPECT_EQ("cannot write " + path("dusk.preview.png") +
+                  ": a link to no file is in the way; its outputs are left as they were",
+              write(outputs()).error);
+    EXPECT_EQ("new palette", read("dusk.encoded.pal"));
+}
+#endif
 
 // Windows lets no file replace a read-only one; POSIX asks only the
 // directory, and a read-only output is replaced like any other.

@@ -9,6 +9,7 @@
 
 #include "formats/palette_format.hpp"
 #include "platform/platform.hpp"
+#include "png_bytes.hpp"
 
 namespace {
 
@@ -292,6 +293,42 @@ TEST(PreviewRun, APngIsTakenOrRefusedAlikeInEveryMode) {
                 }
             }
         }
+    }
+}
+
+// --keep names the input's own colours: with --pad, an index into the
+// copies that fill it up is past its last colour, a usage error, in a
+// palette and in an indexed PNG's PLTE alike.
+TEST(PreviewRun, KeepNamesOnlyTheInputsOwnColours) {
+    const std::string seven = "GIMP Palette\n10 20 30\n200 10 10\n10 200 10\n10 10 200\n90 90 90\n250 250 0\n77 51 117\n";
+    std::string ten_entries;
+    for (int i = 0; i < 10; ++i) ten_entries += {static_cast<char>(i * 20), static_cast<char>(i * 9), 'x'};
+    const std::string sprite = png_bytes::make(2, 1, 4, 3, {std::string(1, '\x09')}, ten_entries);
+    const std::string past_six = "past the palette's last colour, 6; colours 7 to 15 are copies made by --pad";
+    const struct {
+        const char* name;
+        const std::string& bytes;
+        const char* keep;
+        std::string error;
+    } cases[] = {
+        {"s.gpl", seven, "6", ""},
+        {"s.gpl", seven, "0,7", "--keep names colour 7, " + past_six},
+        {"s.gpl", seven, "10", "--keep names colour 10, " + past_six},
+        {"s.gpl", seven, "2-12", "--keep names colour 7, " + past_six},
+        {"sprite.png", sprite, "9", ""},
+        {"sprite.png", sprite, "12",
+         "--keep names colour 12, past the palette's last colour, 9; colours 10 to 15 are copies made by --pad"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " --keep " + c.keep);
+        PreviewSettings settings;
+        settings.pad = true;
+        settings.fit = true;
+        settings.keep = parse_keep_list(c.keep);
+        const InputPreview preview = preview_bytes(c.name, c.bytes, settings);
+        EXPECT_EQ(c.error, preview.error);
+        EXPECT_EQ(!c.error.empty(), preview.usage);
+        EXPECT_EQ(c.error.empty(), preview.fit.colours.size() == 16);
     }
 }
 

@@ -712,7 +712,7 @@ def outputs_that_collide(tool, scratch):
                 _, _, pixels = read_png((row / "sprite.preview.png").read_bytes())
                 if len(pixels) != 16:
                     row_problems.append("sprite.preview.png is not the image's preview")
-            left = [n for n in names_in(row) if n.endswith(".tmp")]
+            left = [n for n in names_in(row) if ".tonemill-" in n]
             if left:
                 row_problems.append(f"files left: {left}")
             problems += [f"{name}: {p}" for p in row_problems]
