@@ -323,8 +323,9 @@ WebOpening web_open(const std::string& file_name, const std::string& bytes, std:
     options.pad = pad;
     // A palette's preview with --jasc costs no more than without, and gives
     // the JASC-PAL that tonemill may need. An image is previewed with its
-    // palette only where the palette reads: the reading alone decodes no
-    // pixels, so a large image is decoded once.
+    // palette only where the palette reads; reading it checks the whole
+    // image, as every reading of a PNG does, so an indexed image is decoded
+    // twice.
     const bool image = has_png_signature(bytes);
     std::string palette_error;
     if (image) {
