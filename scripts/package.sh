@@ -3,16 +3,17 @@
 #   tonemill_<version>_amd64.deb   Debian package (bin/tonemill, bin/tonemill-preview, the man page,
 #                                  the page share/tonemill/tonemill.html)
 #   tonemill-<version>-win64.zip   tonemill.exe, tonemill-preview.exe, tonemill.html, README.md and the examples
-#   tonemill_<version>_arm64.deb   only when asked for: the Debian package for 64-bit ARM
-# Usage: scripts/package.sh [deb] [zip] [arm64]    (no argument: deb and zip)
+# Usage: scripts/package.sh [deb] [zip]    (no argument: both)
 # The Debian package for this machine is built as Debian builds its own: both
 # programs link the system's shared C library, and tonemill-preview Debian's
 # shared Little CMS, libspng and zlib (liblcms2-dev, libspng-dev, zlib1g-dev),
 # so that a security fix to any of them reaches it; dpkg-shlibdeps names the
-# packages they need. The zip and the arm64 package are cross-built with
-# Debian's cross compilers, which are installed first when they are missing,
-# and link statically the libraries scripts/build-deps.sh builds for each
-# target: a Windows user expects one folder that runs as it is.
+# packages they need. The zip is cross-built with Debian's cross compiler,
+# which is installed first when it is missing, and links statically the
+# libraries scripts/build-deps.sh builds for it: a Windows user expects one
+# folder that runs as it is. There is no Debian package for 64-bit ARM: its
+# programs would link glibc statically, which a Debian package must not do;
+# scripts/test-aarch64.sh tests the ARM build.
 # Exits non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
@@ -20,7 +21,6 @@ cd "$(dirname "$0")/.."
 kinds="${*:-deb zip}"
 extra=""
 case " $kinds " in *" zip "*) extra="g++-mingw-w64-x86-64-posix" ;; esac
-case " $kinds " in *" arm64 "*) extra="$extra g++-aarch64-linux-gnu" ;; esac
 ./scripts/install-deps.sh dpkg-dev $extra
 
 # The browser page goes into every package: scripts/build-web.sh builds it.
@@ -53,9 +53,10 @@ for kind in $kinds; do
             ./scripts/build-deps.sh mingw
             pack build-package-windows 'tonemill-*-win64.zip' -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake ;;
         arm64)
-            ./scripts/build-deps.sh aarch64
-            pack build-package-aarch64 'tonemill_*_arm64.deb' -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake ;;
-        *) echo "package.sh: unknown package kind '$kind' (deb, zip or arm64)" >&2; exit 2 ;;
+            echo "package.sh: there is no arm64 package: its programs would carry glibc linked in, which a" \
+                "Debian package must not; build for ARM with scripts/test-aarch64.sh" >&2
+            exit 2 ;;
+        *) echo "package.sh: unknown package kind '$kind' (deb or zip)" >&2; exit 2 ;;
     esac
 done
 ls -l "$out"

@@ -8,10 +8,9 @@
 #    depends on the libraries' packages as dpkg-shlibdeps names them, and
 #    lintian finds neither an error nor a warning with no override but the
 #    one every package made outside Debian's archive needs;
-#  - tonemill-preview in the zip (and the arm64 package) is one self-contained
-#    program (only Windows' own DLLs on Windows, static on ARM) and gives the
-#    same outputs, byte for byte, for palettes, an array file and an image on
-#    every target;
+#  - tonemill-preview in the zip is one self-contained program (only
+#    Windows' own DLLs) and gives the same outputs, byte for byte, for
+#    palettes, an array file and an image on every target;
 #  - cmake --install into a scratch prefix gives bin/tonemill and the man page;
 #  - the man pages render with man -l without a warning;
 #  - the Windows zip (built when the MinGW-w64 cross compiler is present) holds
@@ -41,10 +40,6 @@ top=$(pwd)
 ./scripts/install-deps.sh man-db make gcc unzip dpkg-dev file lintian emscripten mingw-w64-x86-64-dev
 kinds=deb
 command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 && kinds="$kinds zip"
-if [ -f cmake/aarch64-linux-gnu.cmake ] && command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 &&
-    command -v qemu-aarch64 >/dev/null 2>&1; then
-    kinds="$kinds arm64"
-fi
 ./scripts/package.sh $kinds
 
 scratch=$(mktemp -d)
@@ -96,15 +91,6 @@ preview() {
         return
     fi
     pass "$tool previews palettes, an array file and an image, the same bytes on every target"
-}
-
-# linux_static <program>: an ELF program that loads no shared library.
-linux_static() {
-    if file -b "$1" | grep -Eq 'statically linked|static-pie linked'; then
-        pass "$1 is statically linked"
-    else
-        fail "$1 is not statically linked: $(file -b "$1")"
-    fi
 }
 
 # linux_shared <program> <library>...: an ELF program that loads exactly these
@@ -222,9 +208,6 @@ case " $kinds " in *" zip "*)
     links="$links tonemill.exe=build-package-windows/tonemill.exe"
     links="$links tonemill-preview.exe=build-package-windows/tonemill-preview.exe" ;;
 esac
-case " $kinds " in *" arm64 "*)
-    links="$links tonemill=build-package-aarch64/tonemill tonemill-preview=build-package-aarch64/tonemill-preview" ;;
-esac
 python3 scripts/notices.py check-links $links || fail "a shipped file carries other libraries than its notices list"
 # The page: tonemill's licence and a heading over the notice of each library
 # compiled into it, and none of a library the page does not carry.
@@ -338,20 +321,6 @@ MANWIDTH=80 MANPAGER=cat LC_ALL=C.UTF-8 man --warnings -l "$root/usr/share/man/m
 if [ -s "$scratch/man.err" ]; then fail "man -l warns on tonemill-preview.1: $(cat "$scratch/man.err")"; fi
 if [ "$failures" -eq "$failures_before" ]; then pass "man -l renders the installed man pages"; fi
 
-case " $kinds " in *" arm64 "*)
-    echo "=== Debian package for arm64"
-    arm_deb=$(ls build-packages/tonemill_*_arm64.deb)
-    [ "$(dpkg-deb --field "$arm_deb" Architecture)" = arm64 ] || fail "$arm_deb is not marked arm64"
-    dpkg-deb -x "$arm_deb" "$scratch/arm-root"
-    convert "$scratch/arm-root/usr/bin/tonemill" examples/harbour.pal "$scratch/arm-run" qemu-aarch64
-    linux_static "$scratch/arm-root/usr/bin/tonemill-preview"
-    preview "$scratch/arm-root/usr/bin/tonemill-preview" "$scratch/arm-preview" qemu-aarch64
-    version_lists "$scratch/arm-root/usr/bin/tonemill-preview" tonemill-preview qemu-aarch64
-    cmp -s "$scratch/arm-root/usr/share/doc/tonemill/copyright" packaging/copyright ||
-        fail "$arm_deb: the copyright file is not packaging/copyright"
-    lintian_clean "$arm_deb"
-    ;;
-esac
 
 if case " $kinds " in *" zip "*) true ;; *) false ;; esac; then
     echo "=== Windows zip"
@@ -391,7 +360,6 @@ sys.exit(0 if b"\n" not in d.replace(b"\r\n", b"") and d.replace(b"\r\n", b"\n")
 else
     echo "note: no MinGW-w64 cross compiler; the Windows zip was not built"
 fi
-case " $kinds " in *" arm64 "*) ;; *) echo "note: no aarch64 cross-build; the arm64 package was not built" ;; esac
 
 # readme_block <language> <n>: the n-th fenced block of that language in the
 # README's build integration section, exactly as it stands.
