@@ -8,7 +8,9 @@ import { chooseFiles, expect, native, nativeFits, openPage, repo, settled, test 
 
 const dusk = join(repo, 'examples/dusk.pal');
 
-const checked = (region) => region.getByRole('checkbox').evaluateAll((boxes) =>
+// The Keep boxes only, not the other choices of the section.
+const keepBoxes = (region) => region.getByRole('checkbox', { name: /^Keep colour \d+$/ });
+const checked = (region) => keepBoxes(region).evaluateAll((boxes) =>
     boxes.flatMap((box, i) => (box.checked ? [i] : [])));
 
 test('the Keep field and the boxes follow each other; a list the preview would refuse is marked and put back', async ({ page, pageURL }) => {
@@ -41,7 +43,7 @@ test('the Keep boxes are one tab stop, the arrow keys moving between them', asyn
     await chooseFiles(page, [join(repo, 'examples/harbour.pal')]);
     const region = await settled(page, 'harbour.pal');
     await region.getByText('Table of all 256 colours').click();
-    expect(await region.getByRole('checkbox').evaluateAll((boxes) => boxes.filter((box) => box.tabIndex === 0).length)).toBe(1);
+    expect(await keepBoxes(region).evaluateAll((boxes) => boxes.filter((box) => box.tabIndex === 0).length)).toBe(1);
     await region.getByRole('checkbox', { name: 'Keep colour 0', exact: true }).focus();
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
