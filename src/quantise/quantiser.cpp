@@ -16,9 +16,10 @@ namespace {
 constexpr std::size_t kmeans_rounds = 8;
 
 // Palettes of at most this many colours weigh the tail and are refined by
-// swaps; larger ones keep the plain refit, which serves them as well and
-// takes the time they can spare.
-constexpr std::size_t most_swapped_slots = 64;
+// swaps. A swap's refit costs in proportion to the palette's size, and
+// gains less the more colours the palette has: at 64 colours a large
+// background took over twice the time for under 1 % of the mean.
+constexpr std::size_t most_swapped_slots = 32;
 // Of each difference's square, the share added to its cost in the
 // refinement of a small palette: on real art it lowers the 95th percentile
 // and, by leading the refinement out of poorer optima, the mean too.
