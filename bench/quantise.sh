@@ -13,12 +13,15 @@
 #   bench/quantise.sh BUILD [IMAGES]
 # BUILD holds tonemill-preview and quantise_figures (-DTONEMILL_BENCHMARKS=ON);
 # IMAGES (default 24) how many images are taken, spread evenly over the
-# sorted list. Installs pngquant and the data packages when missing (apt).
+# sorted list; QUANTISE_COUNTS (default "16 256") the palette sizes, one
+# alone for a quicker run. Installs pngquant and the data packages when
+# missing (apt).
 # pngquant runs here only: it is never linked or shipped.
 set -eu
 
 build=$(cd "$1" && pwd)
 count=${2:-24}
+counts=${QUANTISE_COUNTS:-16 256}
 . "$(dirname "$0")/common.sh"
 require_programs "$build" tonemill-preview bench/quantise_figures
 
@@ -46,7 +49,7 @@ cpu() {  # cpu SECONDS-FILE COMMAND...: runs it, adds its user + system time to 
 }
 
 printf '%-44s %4s %8s %8s %8s %8s %8s %7s %7s\n' image N ours B1 "B1'" ours95 "B1'95" cpu pq
-for n in 16 256; do
+for n in $counts; do
     : > "rows-$n.txt"
     i=0
     while read -r image; do
@@ -73,7 +76,7 @@ done
 # Medians of ours against B1 and B1' and of the time ratio, over the images
 # where B1' is not already lossless: where ours is (its summary says so) and
 # B1' is as good, B1' is at the floor too.
-for n in 16 256; do
+for n in $counts; do
     awk -v n="$n" '
         function median(list, count,    i, j, t) {
             for (i = 1; i <= count; i++) for (j = i + 1; j <= count; j++) if (list[j] < list[i]) { t = list[i]; list[i] = list[j]; list[j] = t }

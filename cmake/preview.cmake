@@ -59,6 +59,7 @@ add_library(tonemill_quantise STATIC
   src/quantise/palette_error.cpp
   src/quantise/variance_split.cpp
   src/quantise/lattice_refit.cpp
+  src/quantise/palette_swap.cpp
   src/quantise/quantiser.cpp
   src/quantise/pixel_mapping.cpp
   src/quantise/quantise_options.cpp

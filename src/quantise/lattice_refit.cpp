@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "fit/palette_fit.hpp"
 #include "quantise/palette_error.hpp"
+#include "quantise/tail_cost.hpp"
 
 namespace {
 
@@ -19,10 +21,10 @@ constexpr double least_gain = 1e-6;
 // The weighted CIEDE2000 of the members against one colour, given up once
 // past limit (the sum is made in the members' order whichever way).
 double members_cost(const WeightedColours& colours, const std::vector<std::size_t>& members, const Lab& colour,
-                    double limit) {
+                    double limit, double square_share) {
     double total = 0;
     for (const std::size_t i : members) {
-        total += colours.weights[i] * lab_difference(colours.lab[i], colour);
+        total += colours.weights[i] * tail_cost(lab_difference(colours.lab[i], colour), square_share);
         if (total > limit) break;
     }
     return total;
@@ -51,6 +53,11 @@ std::vector<Lab> place_colours(EntryPool& pool, const std::vector<std::size_t>& 
 
 std::vector<std::size_t> refit_palette(EntryPool& pool, const WeightedColours& colours,
                                        std::vector<std::size_t> places) {
+    return refit_palette_for_tail(pool, colours, std::move(places), 0);
+}
+
+std::vector<std::size_t> refit_palette_for_tail(EntryPool& pool, const WeightedColours& colours,
+                                                std::vector<std::size_t> places, double square_share) {
     if (places.empty() || colours.lab.empty()) return places;
     std::vector<char> taken(pool.entries.size(), 0);
     for (const std::size_t place : places) taken[place] = 1;
@@ -61,7 +68,7 @@ std::vector<std::size_t> refit_palette(EntryPool& pool, const WeightedColours& c
     for (std::size_t round = 0; round < most_rounds; ++round) {
         const std::vector<Nearest> nearest = nearest_colours(lab_palette(place_colours(pool, places)), colours);
         double error = 0;
-        for (std::size_t i = 0; i < nearest.size(); ++i) error += colours.weights[i] * nearest[i].difference;
+        for (std::size_t i = 0; i < nearest.size(); ++i) error += colours.weights[i] * tail_cost(nearest[i].difference, square_share);
         if (previous >= 0 && error >= previous * (1 - least_gain)) break;
         previous = error;
 
@@ -107,9 +114,9 @@ std::vector<std::size_t> refit_palette(EntryPool& pool, const WeightedColours& c
             const Lab mean{l / weight, a / weight, b / weight};
             std::size_t best = places[j];
             double least = members_cost(colours, members[j], exact_lab(pool, best),
-                                         std::numeric_limits<double>::infinity());
+                                         std::numeric_limits<double>::infinity(), square_share);
             for (const Candidate& candidate : nearest_entries(pool, mean, moves_tried, taken)) {
-                const double cost = members_cost(colours, members[j], exact_lab(pool, candidate.place), least);
+                const double cost = members_cost(colours, members[j], exact_lab(pool, candidate.place), least, square_share);
                 if (cost < least) {
                     least = cost;
                     best = candidate.place;

@@ -5,6 +5,8 @@
 #include "fit/entry_search.hpp"
 #include "quantise/lattice_refit.hpp"
 #include "quantise/palette_error.hpp"
+#include "quantise/palette_swap.hpp"
+#include "quantise/tail_cost.hpp"
 #include "quantise/variance_split.hpp"
 
 namespace {
@@ -12,6 +14,18 @@ namespace {
 // k-means rounds in CIELAB before the entries are chosen: the refinement
 // over the entries does the finer work.
 constexpr std::size_t kmeans_rounds = 8;
+
+// Palettes of at most this many colours weigh the tail and are refined by
+// swaps. A swap's refit costs in proportion to the palette's size, and
+// gains less the more colours the palette has: at 64 colours a large
+// background took over twice the time for under 1 % of the mean.
+constexpr std::size_t most_swapped_slots = 32;
+// Of each difference's square, the share added to its cost in the
+// refinement of a small palette: on real art it lowers the 95th percentile
+// and, by leading the refinement out of poorer optima, the mean too.
+constexpr double tail_share = 0.03;
+// Swaps at most, each followed by a refit; most palettes stop earlier.
+constexpr std::size_t swap_rounds = 16;
 
 // Above this many distinct colours the refinement works on cells of
 // nearby colours (what photos have); the pixels still go to their own
@@ -83,6 +97,18 @@ WeightedColours coarser_colours(const WeightedColours& colours) {
     return colours;
 }
 
+// A palette of slots entries for the colours: k-means from the variance
+// split, snapped to entries, refitted over them, then improved by swaps.
+// Small palettes weigh the tail too and try swaps: there each palette
+// colour serves many colours, and one placed badly shows.
+std::vector<std::size_t> refined_places(EntryPool& pool, const WeightedColours& colours, std::size_t slots) {
+    const bool small = slots <= most_swapped_slots;
+    const double share = small ? tail_share : 0;
+    const std::vector<Lab> centres = weighted_kmeans(colours, variance_split(colours, slots), kmeans_rounds);
+    const std::vector<std::size_t> places = refit_palette_for_tail(pool, colours, snap_centres(pool, centres), share);
+    return small ? swap_palette_colours(pool, colours, places, swap_rounds, share) : places;
+}
+
 }  // namespace
 
 QuantisedPalette quantise_colours(const WeightedColours& colours, std::size_t count,
@@ -99,12 +125,9 @@ QuantisedPalette quantise_colours(const WeightedColours& colours, std::size_t co
         std::sort(places.begin(), places.end());
         places.erase(std::unique(places.begin(), places.end()), places.end());
     } else if (colours.lab.size() > most_refined_colours) {
-        const WeightedColours cells = coarser_colours(colours);
-        const std::vector<Lab> centres = weighted_kmeans(cells, variance_split(cells, slots), kmeans_rounds);
-        places = refit_palette(pool, cells, snap_centres(pool, centres));
+        places = refined_places(pool, coarser_colours(colours), slots);
     } else {
-        const std::vector<Lab> centres = weighted_kmeans(colours, variance_split(colours, slots), kmeans_rounds);
-        places = refit_palette(pool, colours, snap_centres(pool, centres));
+        places = refined_places(pool, colours, slots);
     }
 
     std::sort(places.begin(), places.end(), [&](std::size_t x, std::size_t y) {

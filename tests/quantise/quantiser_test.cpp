@@ -11,6 +11,7 @@
 #include "fit/reachable_entries.hpp"
 #include "quantise/lattice_refit.hpp"
 #include "quantise/palette_error.hpp"
+#include "quantise/palette_swap.hpp"
 #include "quantise/pixel_mapping.hpp"
 #include "quantise/variance_split.hpp"
 
@@ -144,6 +145,46 @@ TEST(LatticeRefit, NeverWorseAndDistinct) {
     const std::vector<std::size_t> moved = refit_palette(pool, others, refitted);
     EXPECT_LT(palette_error(lab_palette(place_colours(pool, moved)), others),
               palette_error(lab_palette(place_colours(pool, refitted)), others));
+}
+
+// The weighted cost of a palette for the colours, each difference costed
+// as the refinement of a small palette does: d + share d^2.
+double tail_total(EntryPool& pool, const WeightedColours& colours, const std::vector<std::size_t>& places,
+                  double share) {
+    double total = 0;
+    const std::vector<Nearest> nearest = nearest_colours(lab_palette(place_colours(pool, places)), colours);
+    for (std::size_t i = 0; i < nearest.size(); ++i) {
+        total += colours.weights[i] * (nearest[i].difference + share * nearest[i].difference * nearest[i].difference);
+    }
+    return total;
+}
+
+// A swap gives up a palette colour in a crowded part for a group of
+// colours that no palette colour is near, which the refit alone cannot
+// do (each palette colour keeps colours of its own); on random colours the
+// swaps never raise the cost, with or without the tail's share, and keep
+// the entries distinct.
+TEST(PaletteSwap, ReachesAFarGroupAndNeverWorse) {
+    EntryPool& pool = quantiser_pool();
+    // Reds in two shades, and a heavy blue far from both.
+    const WeightedColours colours =
+        weighted_colours({{200, 30, 30}, {210, 40, 40}, {150, 20, 20}, {140, 30, 25}, {30, 40, 210}},
+                         {100, 100, 100, 100, 60});
+    const std::vector<std::size_t> reds = snap_centres(pool, {lab_colour({205, 35, 35}), lab_colour({145, 25, 22})});
+    const std::vector<Lab> blue{lab_colour({30, 40, 210})};
+    for (const double share : {0.0, 0.03}) {
+        SCOPED_TRACE(share);
+        const std::vector<std::size_t> start = refit_palette(pool, colours, reds);
+        const std::vector<std::size_t> swapped = swap_palette_colours(pool, colours, start, 4, share);
+        EXPECT_LT(tail_total(pool, colours, swapped, share), tail_total(pool, colours, start, share));
+        EXPECT_LT(nearest_colour(lab_palette(place_colours(pool, swapped)), blue.front()).difference, 5.0);
+
+        const WeightedColours many = colours_of_palette(some_colours(9, 600));
+        const std::vector<std::size_t> refitted = refit_palette(pool, many, snap_centres(pool, variance_split(many, 16)));
+        const std::vector<std::size_t> improved = swap_palette_colours(pool, many, refitted, 16, share);
+        EXPECT_EQ(std::set<std::size_t>(improved.begin(), improved.end()).size(), 16u);
+        EXPECT_LE(tail_total(pool, many, improved, share), tail_total(pool, many, refitted, share));
+    }
 }
 
 // Error diffusion carries nothing into or out of a transparent pixel: opaque
