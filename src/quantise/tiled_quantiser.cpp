@@ -161,8 +161,6 @@ TiledPalettes quantise_tiles(const TiledImage& tiles, const WeightedColours& ima
             total += errors[t][chosen[t]];
         }
         if (total < best.error) best = {fitted, chosen, total};
-        if (chosen == previous) break;
-        previous = chosen;
 
         // A palette whose tiles would all lose nothing elsewhere (flat tiles
         // whose colour another palette holds) is wasted: its tiles move, and
@@ -184,8 +182,10 @@ TiledPalettes quantise_tiles(const TiledImage& tiles, const WeightedColours& ima
             for (std::size_t k = 0; k < elsewhere.size(); ++k) next[elsewhere[k]].push_back(next[p][k]);
             next[p].clear();
         }
+        bool freed = false;
         for (std::size_t p = 0; p < next.size(); ++p) {
             if (!next[p].empty()) continue;
+            freed = true;
             // The tile that costs most where it is, from a palette that
             // keeps others; the first of equals.
             std::size_t worst = count;
@@ -200,6 +200,8 @@ TiledPalettes quantise_tiles(const TiledImage& tiles, const WeightedColours& ima
             for (std::vector<std::size_t>& group : next) group.erase(std::remove(group.begin(), group.end(), worst), group.end());
             next[p].push_back(worst);
         }
+        if (!freed && chosen == previous) break;
+        previous = chosen;
         for (std::vector<std::size_t>& group : next) std::sort(group.begin(), group.end());
         groups = std::move(next);
     }
