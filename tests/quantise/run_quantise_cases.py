@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs `tonemill-preview --quantise` end to end: the quantised PNG read back by
 Pillow, its PLTE against STEM.quantised.pal, the palette converted by tonemill,
-transparency and --colour0, a palette of 448 colours, and every bad input with
-nothing written.
+transparency and --colour0, a palette of 448 colours, tiled art in palettes of
+16 (--quantise PxC), and every bad input with nothing written.
 
 Expected values never come from the program: entries from tests/e2e/reference.py
 (tonemill's packing in exact arithmetic) and encoded colours from
