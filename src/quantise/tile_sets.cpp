@@ -39,19 +39,14 @@ std::size_t image_pixel(const TiledImage& tiles, std::size_t tile, std::size_t a
     return y * width + x;
 }
 
-std::vector<std::int32_t> nearest_reachable_entries(const WeightedColours& colours) {
+std::optional<std::vector<ColourSet>> tile_colour_sets(const TiledImage& tiles, const WeightedColours& image_colours,
+                                                       std::size_t most_in_a_tile, std::size_t most_in_all) {
     EntryPool& pool = quantiser_pool();
     const std::vector<char> none(pool.entries.size(), 0);
-    std::vector<std::int32_t> nearest;
-    nearest.reserve(colours.lab.size());
-    for (const Lab& colour : colours.lab) {
-        nearest.push_back(pool.entries[nearest_entries(pool, colour, 1, none).front().place]);
-    }
-    return nearest;
-}
-
-std::vector<ColourSet> tile_colour_sets(const TiledImage& tiles, const WeightedColours& image_colours,
-                                        const std::vector<std::int32_t>& nearest) {
+    // Each image colour's nearest entry, searched when a tile first needs it.
+    std::vector<std::int32_t> nearest(image_colours.colours.size(), -1);
+    std::vector<char> met(std::size_t{1} << 16, 0);
+    std::size_t different = 0;
     std::vector<ColourSet> sets;
     sets.reserve(tiles.colours.size());
     for (const WeightedColours& own : tiles.colours) {
@@ -60,10 +55,20 @@ std::vector<ColourSet> tile_colour_sets(const TiledImage& tiles, const WeightedC
             const auto found =
                 std::lower_bound(image_colours.colours.begin(), image_colours.colours.end(), colour_key(colour),
                                  [](const Colour& c, std::uint32_t key) { return colour_key(c) < key; });
-            set.push_back(nearest[static_cast<std::size_t>(found - image_colours.colours.begin())]);
+            const auto i = static_cast<std::size_t>(found - image_colours.colours.begin());
+            if (nearest[i] < 0) {
+                nearest[i] = pool.entries[nearest_entries(pool, image_colours.lab[i], 1, none).front().place];
+            }
+            set.push_back(nearest[i]);
         }
         std::sort(set.begin(), set.end());
         set.erase(std::unique(set.begin(), set.end()), set.end());
+        if (set.size() > most_in_a_tile) return std::nullopt;
+        for (const std::int32_t entry : set) {
+            if (met[static_cast<std::size_t>(entry)]) continue;
+            met[static_cast<std::size_t>(entry)] = 1;
+            if (++different > most_in_all) return std::nullopt;
+        }
         sets.push_back(std::move(set));
     }
     return sets;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "quantise/palette_packing.hpp"
@@ -30,12 +31,11 @@ TiledImage cut_tiles(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
 // A tile's pixel index in the whole image, for pixel `at` of tile `tile`.
 std::size_t image_pixel(const TiledImage& tiles, std::size_t tile, std::size_t at);
 
-// Each of the colours' nearest reachable entry by CIEDE2000 (of equals, the
-// first in the fit's search order): the colour it is shown as at best.
-std::vector<std::int32_t> nearest_reachable_entries(const WeightedColours& colours);
-
-// Each tile's set of the nearest entries of its opaque pixels; empty for a
-// tile with none. nearest holds the nearest entry of each of
-// image_colours, which must hold every tile's colours.
-std::vector<ColourSet> tile_colour_sets(const TiledImage& tiles, const WeightedColours& image_colours,
-                                        const std::vector<std::int32_t>& nearest);
+// Each tile's set of the nearest reachable entries (by CIEDE2000, of equals
+// the first in the fit's search order) of its opaque pixels; empty for a
+// tile with none. None as soon as one tile's set holds more than
+// most_in_a_tile entries or all of them more than most_in_all: then no
+// packing holds them, and the colours left need not be searched.
+// image_colours must hold every tile's colours.
+std::optional<std::vector<ColourSet>> tile_colour_sets(const TiledImage& tiles, const WeightedColours& image_colours,
+                                                       std::size_t most_in_a_tile, std::size_t most_in_all);
