@@ -141,7 +141,8 @@ std::vector<Group> overload_and_remove(const std::vector<ColourSet>& sets, const
             group.colours = colours_of(sets, group.members);
             refused_by[evicted] = chosen;
             waiting.push_back(evicted);
-            --budget;
+            // Once spent, no set overfills a palette again, so this ends.
+            if (budget > 0) --budget;
         }
     }
     groups.erase(std::remove_if(groups.begin(), groups.end(), [](const Group& g) { return g.members.empty(); }),
