@@ -15,7 +15,7 @@ constexpr std::size_t evictions_per_set = 8;
 // The exact search runs over at most this many sets, and gives up past this
 // many placements, keeping what the heuristics found.
 constexpr std::size_t most_searched_sets = 24;
-constexpr std::size_t most_search_steps = 2000000;
+constexpr std::size_t most_search_steps = 100000;
 
 // A generator of our own (a 64-bit linear congruential one, the high bits
 // taken): the same reorderings on every platform.
