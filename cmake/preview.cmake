@@ -63,6 +63,9 @@ add_library(tonemill_quantise STATIC
   src/quantise/quantiser.cpp
   src/quantise/pixel_mapping.cpp
   src/quantise/quantise_options.cpp
+  src/quantise/palette_packing.cpp
+  src/quantise/tile_sets.cpp
+  src/quantise/tiled_quantiser.cpp
 )
 target_link_libraries(tonemill_quantise PUBLIC tonemill_fit)
 
@@ -79,6 +82,7 @@ add_library(tonemill_preview_lib STATIC
   src/preview/output_files.cpp
   src/quantise/indexed_png.cpp
   src/quantise/quantise_run.cpp
+  src/quantise/tiled_run.cpp
 )
 target_include_directories(tonemill_preview_lib SYSTEM PUBLIC
   ${TONEMILL_SPNG_INCLUDE_DIR} ${TONEMILL_LCMS2_INCLUDE_DIR} ${TONEMILL_ZLIB_INCLUDE_DIR})

@@ -17,7 +17,7 @@ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build"
 
 mkdir -p "$build/findings"
-for target in number reader conversion array_file png fit formats quantise; do
+for target in number reader conversion array_file png fit formats quantise tiles; do
     regressions="fuzz/regressions/$target"
     if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
         echo "--- $target: saved findings"

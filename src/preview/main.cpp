@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     std::string keep_text;
     std::string quantise_text;
     std::string colour0_text;
+    std::string tile_text;
     app.add_option("INPUT", inputs,
                    "palette (JASC-PAL, GIMP .gpl, .hex, Paint.NET .txt, Photoshop .act, RIFF .pal), array file or "
                    "PNG image")
@@ -104,8 +105,9 @@ int main(int argc, char** argv) {
     CLI::Option* quantise =
         app.add_option("--quantise", quantise_text,
                        "instead of a preview, make a palette of N colours (2 to 256) that the hardware shows for "
-                       "each image or palette: STEM.quantised.pal, and for an image STEM.quantised.png")
-            ->option_text("N")
+                       "each image or palette: STEM.quantised.pal, and for an image STEM.quantised.png; or, "
+                       "for an image, P palettes of C colours (1 to 16 of 2 to 16) with each tile in one")
+            ->option_text("N|PxC")
             ->excludes(fit)
             ->excludes("--jasc")
             ->excludes("--pad");
@@ -115,6 +117,9 @@ int main(int argc, char** argv) {
                    "with --quantise, reserve index 0 for this colour (RRGGBB, with or without #) as the hardware "
                    "shows it")
         ->option_text("RRGGBB")
+        ->needs(quantise);
+    app.add_option("--tile", tile_text, "with --quantise PxC, the tile size in pixels (default 8x8)")
+        ->option_text("WxH")
         ->needs(quantise);
     app.set_version_flag("--version", version_text(TONEMILL_VERSION));
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
@@ -155,11 +160,32 @@ int main(int argc, char** argv) {
             return status_usage;
         }
     }
-    if (app.count("--quantise") > 0 && !read_quantised_count(quantise_text, settings.quantise.colours)) {
-        report_error("--quantise", printable_name(quantise_text) + " is not a whole number from " +
-                                       std::to_string(fewest_quantised) + " to " + std::to_string(most_quantised));
-        std::fputs("Run with --help for more information.\n", stderr);
-        return status_usage;
+    if (app.count("--quantise") > 0) {
+        QuantiseOptions& options = settings.quantise;
+        const bool grid = quantise_text.find('x') != std::string::npos;
+        if (grid ? !read_palette_grid(quantise_text, options.palettes, options.colours)
+                 : !read_quantised_count(quantise_text, options.colours)) {
+            report_error("--quantise", printable_name(quantise_text) + " is neither a whole number from " +
+                                           std::to_string(fewest_quantised) + " to " + std::to_string(most_quantised) +
+                                           " nor PxC, 1 to " + std::to_string(most_tile_palettes) +
+                                           " palettes of 2 to " + std::to_string(most_tile_colours) + " colours");
+            std::fputs("Run with --help for more information.\n", stderr);
+            return status_usage;
+        }
+    }
+    if (app.count("--tile") > 0) {
+        QuantiseOptions& options = settings.quantise;
+        if (options.palettes == 0) {
+            report_error("--tile", "needs --quantise PxC");
+            std::fputs("Run with --help for more information.\n", stderr);
+            return status_usage;
+        }
+        if (!read_tile_size(tile_text, options.tile_width, options.tile_height)) {
+            report_error("--tile", printable_name(tile_text) + " is not WxH, each side a whole number from 1 to " +
+                                       std::to_string(largest_tile_side));
+            std::fputs("Run with --help for more information.\n", stderr);
+            return status_usage;
+        }
     }
     if (app.count("--colour0") > 0) {
         settings.quantise.has_colour0 = read_colour0(colour0_text, settings.quantise.colour0);

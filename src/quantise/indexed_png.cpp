@@ -1,5 +1,6 @@
 #include "quantise/indexed_png.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -14,7 +15,8 @@ struct ContextDeleter {
 }  // namespace
 
 std::string encode_indexed_png(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& indices,
-                               const std::vector<Colour>& palette, bool transparent_zero, std::string& error) {
+                               const std::vector<Colour>& palette, const std::vector<std::uint8_t>& alphas,
+                               std::string& error) {
     const std::unique_ptr<spng_ctx, ContextDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!context) {
         error = "out of memory";
@@ -34,10 +36,10 @@ std::string encode_indexed_png(std::uint32_t width, std::uint32_t height, const 
     }
     int code = spng_set_ihdr(context.get(), &header);
     if (code == 0) code = spng_set_plte(context.get(), &plte);
-    if (code == 0 && transparent_zero) {
+    if (code == 0 && !alphas.empty()) {
         spng_trns trns{};
-        trns.n_type3_entries = 1;
-        trns.type3_alpha[0] = 0;
+        trns.n_type3_entries = static_cast<std::uint32_t>(std::min<std::size_t>(alphas.size(), 256));
+        for (std::size_t i = 0; i < trns.n_type3_entries; ++i) trns.type3_alpha[i] = alphas[i];
         code = spng_set_trns(context.get(), &trns);
     }
     if (code == 0) {

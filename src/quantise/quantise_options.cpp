@@ -1,5 +1,45 @@
 #include "quantise/quantise_options.hpp"
 
+namespace {
+
+// Decimal digits only, from least to most; false otherwise.
+bool read_whole(const std::string& text, std::int32_t least, std::int32_t most, std::int32_t& number) {
+    std::int32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+        if (value > most) return false;
+    }
+    if (text.empty() || value < least) return false;
+    number = value;
+    return true;
+}
+
+// Two whole numbers joined by one 'x'.
+bool read_pair(const std::string& text, std::int32_t least_first, std::int32_t most_first, std::int32_t least_second,
+               std::int32_t most_second, std::int32_t& first, std::int32_t& second) {
+    const std::size_t cross = text.find('x');
+    if (cross == std::string::npos) return false;
+    std::int32_t x = 0, y = 0;
+    if (!read_whole(text.substr(0, cross), least_first, most_first, x) ||
+        !read_whole(text.substr(cross + 1), least_second, most_second, y)) {
+        return false;
+    }
+    first = x;
+    second = y;
+    return true;
+}
+
+}  // namespace
+
+bool read_palette_grid(const std::string& text, std::int32_t& palettes, std::int32_t& colours) {
+    return read_pair(text, 1, most_tile_palettes, fewest_quantised, most_tile_colours, palettes, colours);
+}
+
+bool read_tile_size(const std::string& text, std::int32_t& width, std::int32_t& height) {
+    return read_pair(text, 1, largest_tile_side, 1, largest_tile_side, width, height);
+}
+
 bool read_quantised_count(const std::string& text, std::int32_t& count) {
     std::int32_t value = 0;
     for (const char c : text) {

@@ -10,6 +10,7 @@
 #include "quantise/indexed_png.hpp"
 #include "quantise/pixel_mapping.hpp"
 #include "quantise/quantiser.hpp"
+#include "quantise/tiled_run.hpp"
 
 namespace {
 
@@ -26,14 +27,15 @@ std::vector<Colour> palette_colours(const QuantisedPalette& palette, std::int32_
     return colours;
 }
 
+}  // namespace
+
 std::optional<std::int32_t> reserved_entry(const QuantiseOptions& options, bool transparent) {
     if (options.has_colour0) return pack_colour(options.colour0.red, options.colour0.green, options.colour0.blue);
     if (transparent) return pack_colour(0, 0, 0);
     return std::nullopt;
 }
 
-// The palette's outputs and report, the same for an image and a palette.
-void add_palette(const std::string& input, const std::vector<Colour>& colours, const PreviewSettings& settings,
+void add_quantised_palette(const std::string& input, const std::vector<Colour>& colours, const PreviewSettings& settings,
                  InputPreview& result) {
     std::vector<PreviewRow> rows = rows_of_palette(colours);
     const std::vector<MergeGroup> groups = merge_groups(rows);
@@ -44,6 +46,8 @@ void add_palette(const std::string& input, const std::vector<Colour>& colours, c
     result.merged = !groups.empty();
     result.rows = std::move(rows);
 }
+
+namespace {
 
 InputPreview quantise_image(const std::string& input, const std::string& bytes, const PreviewSettings& settings) {
     InputPreview result;
@@ -66,9 +70,10 @@ InputPreview quantise_image(const std::string& input, const std::string& bytes, 
                                     ? diffuse_pixels(image.rgba, image.width, image.height, colours, palette)
                                     : map_pixels(image.rgba, colours, palette);
     const std::vector<Colour> written = palette_colours(palette, options.colours);
-    add_palette(input, written, settings, result);
+    add_quantised_palette(input, written, settings, result);
     std::string png =
-        encode_indexed_png(image.width, image.height, mapped.indices, written, transparent, result.error);
+        encode_indexed_png(image.width, image.height, mapped.indices, written,
+                           transparent ? std::vector<std::uint8_t>{0} : std::vector<std::uint8_t>{}, result.error);
     if (!result.error.empty()) {
         result.error = "cannot encode the quantised image: " + result.error;
         result.outputs.clear();
@@ -103,7 +108,7 @@ InputPreview quantise_palette(const std::string& input, const std::string& bytes
     const QuantiseOptions& options = settings.quantise;
     const QuantisedPalette palette =
         quantise_colours(colours, static_cast<std::size_t>(options.colours), reserved_entry(options, false));
-    add_palette(input, palette_colours(palette, options.colours), settings, result);
+    add_quantised_palette(input, palette_colours(palette, options.colours), settings, result);
     const std::vector<double> differences = colour_differences_shown(colours, palette);
     double total = 0, largest = 0;
     for (const double difference : differences) {
@@ -132,10 +137,19 @@ std::string quantise_summary(const std::string& input, std::size_t pixels, bool 
 
 InputPreview quantise_bytes(const std::string& input, const std::string& bytes, const PreviewSettings& settings) {
     try {
-        if (has_png_signature(bytes)) return quantise_image(input, bytes, settings);
+        if (has_png_signature(bytes)) {
+            return settings.quantise.palettes > 0 ? quantise_tiled_image(input, bytes, settings)
+                                                  : quantise_image(input, bytes, settings);
+        }
         if (looks_like_array_text(bytes)) {
             InputPreview result;
             result.error = "--quantise takes an image or a palette, not an array file";
+            result.usage = true;
+            return result;
+        }
+        if (settings.quantise.palettes > 0) {
+            InputPreview result;
+            result.error = "--quantise PxC takes an image, not a palette";
             result.usage = true;
             return result;
         }

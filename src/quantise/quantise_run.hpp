@@ -4,7 +4,10 @@
 // preview_run.hpp does for a preview.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "preview/preview_run.hpp"
 
@@ -17,3 +20,12 @@ InputPreview quantise_bytes(const std::string& input, const std::string& bytes, 
 // ", each at its nearest reachable colour" where no palette does better.
 std::string quantise_summary(const std::string& input, std::size_t pixels, bool image, std::size_t distinct,
                              std::size_t chosen, double mean, double largest, bool lossless);
+
+// The entry index 0 is reserved for: --colour0's colour, else black where the
+// image has a transparent pixel; none otherwise.
+std::optional<std::int32_t> reserved_entry(const QuantiseOptions& options, bool transparent);
+
+// The written palette's output (STEM.quantised.pal) and its table, summary
+// and merge lines, the same for every kind of input.
+void add_quantised_palette(const std::string& input, const std::vector<Colour>& colours,
+                           const PreviewSettings& settings, InputPreview& result);

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs `tonemill-preview --quantise` end to end: the quantised PNG read back by
 Pillow, its PLTE against STEM.quantised.pal, the palette converted by tonemill,
-transparency and --colour0, a palette of 448 colours, and every bad input with
-nothing written.
+transparency and --colour0, a palette of 448 colours, tiled art in palettes of
+16 (--quantise PxC), and every bad input with nothing written.
 
 Expected values never come from the program: entries from tests/e2e/reference.py
 (tonemill's packing in exact arithmetic) and encoded colours from
@@ -225,6 +225,125 @@ def large_palette_reduced(tool, tonemill, scratch):
     return problems
 
 
+def tiled_problems(png: Path, pal_colours, source: Image.Image, tile, reserved, colours_per_palette):
+    """A tiled result as another decoder reads it: PLTE the .pal's 256 colours;
+    every pixel of a tile in one palette's block, 16p to 16p+C-1; with a
+    reserved colour 0, one colour at 16p in every block, taken by exactly the
+    transparent pixels, and tRNS making each 16p transparent when there are
+    any."""
+    problems = []
+    image = Image.open(png)
+    if image.mode != "P" or image.size != source.size:
+        return [f"{png.name} is {image.mode} {image.size}"]
+    plte = image.getpalette()[:3 * 256]
+    if [tuple(plte[i:i + 3]) for i in range(0, len(plte), 3)] != pal_colours:
+        problems.append("PLTE differs from the .pal")
+    width, height = source.size
+    indices = list(image.getdata())
+    alphas = [a for (_, _, _, a) in source.convert("RGBA").getdata()]
+    transparent = any(a < 128 for a in alphas)
+    for top in range(0, height, tile[1]):
+        for left in range(0, width, tile[0]):
+            at = [(top + y) * width + left + x for y in range(tile[1]) for x in range(tile[0])]
+            blocks = {indices[i] // 16 for i in at}
+            if len(blocks) != 1 or any(indices[i] % 16 >= colours_per_palette for i in at):
+                problems.append(f"tile at {left},{top} indexes {sorted({indices[i] for i in at})}")
+                continue
+            if reserved and any((alphas[i] < 128) != (indices[i] % 16 == 0) for i in at):
+                problems.append(f"tile at {left},{top}: index 16p is not exactly its transparent pixels")
+    if reserved and len({pal_colours[16 * p] for p in range(16)}) != 1:
+        problems.append(f"colour 0 differs between blocks: {[pal_colours[16 * p] for p in range(16)]}")
+    trns = image.info.get("transparency")
+    if transparent:
+        wanted = bytes(0 if i % 16 == 0 else 255 for i in range(241))
+        if trns != wanted:
+            problems.append(f"tRNS is {trns!r}, not each 16p transparent")
+    elif trns is not None:
+        problems.append("tRNS without transparent pixels")
+    return problems
+
+
+def summary_mean(stdout: bytes) -> float:
+    """The mean on the report's last line, the quantised image's summary."""
+    return float(re.search(rb"dE00 mean ([0-9.]+)", stdout.splitlines()[-1]).group(1))
+
+
+@case
+def tiles_packed_losslessly(tool, tonemill, scratch):
+    """Four tiles whose snapped colour sets are {7,8}, {1,6,8}, {4,5,6} and
+    {5,6,8} (first-fit-decreasing needs three palettes of four for them, two
+    hold them: {1,6,7,8} and {4,5,6,8}), one with transparent pixels: in two
+    palettes of five with colour 0 every pixel is shown exactly as its own
+    colour (each is an entry's encoded colour); one palette cannot be
+    lossless."""
+    entries = [reference.pack_colour(*c) for c in ((250, 10, 10), (240, 200, 30), (30, 160, 40), (90, 20, 140),
+                                                   (20, 30, 220), (200, 200, 200), (60, 60, 60), (120, 240, 250))]
+    colours = [shown_colour(e) for e in entries]
+    sets = [(7, 8), (1, 6, 8), (4, 5, 6), (5, 6, 8)]
+    source = Image.new("RGBA", (32, 8))
+    for t, members in enumerate(sets):
+        for y in range(8):
+            for x in range(8):
+                clear = t == 1 and (x + y) % 5 == 0
+                colour = colours[members[(x * 3 + y) % len(members)] - 1]
+                source.putpixel((t * 8 + x, y), (0, 0, 0, 0) if clear else colour + (255,))
+    source.save(scratch / "tiles.png")
+    result, problems = quantise(tool, scratch, "tiles.png", ["2x5"])
+    if problems:
+        return problems
+    if b"4 tiles' colour sets in 2 palettes of 5" not in result.stdout or \
+            b"each at its nearest reachable colour" not in result.stdout:
+        problems.append(f"not packed losslessly in two: {result.stdout!r}")
+    pal = read_pal(scratch / "tiles.quantised.pal")
+    problems += tiled_problems(scratch / "tiles.quantised.png", pal, source, (8, 8), True, 5)
+    for p in range(2):
+        problems += [f"palette {p}: " + q for q in palette_problems(pal[16 * p:16 * p + 16], 5, True)]
+    indices = list(Image.open(scratch / "tiles.quantised.png").getdata())
+    for i, (r, g, b, a) in enumerate(source.getdata()):
+        if a >= 128 and shown_colour(reference.pack_colour(*pal[indices[i]])) != (r, g, b):
+            problems.append(f"pixel {i} {(r, g, b)} is shown as {pal[indices[i]]}")
+            break
+    problems += tonemill_problems(tonemill, scratch, scratch / "tiles.quantised.pal", pal)
+    result, failed = quantise(tool, scratch, "tiles.png", ["1x5"])
+    if failed or b"quantised to 1 palette of 5 for 4 tiles" not in result.stdout:
+        problems.append(f"one palette of five: {failed} {result.stdout if result else b''!r}")
+    return problems
+
+
+@case
+def tiles_quantised(tool, tonemill, scratch):
+    """The noisy gradient, with transparency, in four palettes of 16, plain and
+    dithered, in 8x8 and 16x8 tiles, and opaque with --colour0: every tile in
+    one block, colour 0 shared and reserved, twice the same bytes, and never a
+    worse mean than one palette of 16."""
+    problems = []
+    for transparent in (True, False):
+        source = gradient_image(scratch / "grad.png", transparent=transparent)
+        single, failed = quantise(tool, scratch, "grad.png", ["16"])
+        if failed:
+            return failed
+        for tile, extra in (((8, 8), []), ((8, 8), ["--dither"]), ((16, 8), ["--tile", "16x8"]),
+                            ((8, 8), ["--colour0", "ff00ff"])):
+            where = f"{extra} transparent={transparent}: "
+            result, failed = quantise(tool, scratch, "grad.png", ["4x16"] + extra)
+            if failed:
+                return failed
+            pal = read_pal(scratch / "grad.quantised.pal")
+            reserved = transparent or "--colour0" in extra
+            problems += [where + p for p in tiled_problems(scratch / "grad.quantised.png", pal, source, tile,
+                                                           reserved, 16)]
+            if "--colour0" in extra and reference.pack_colour(*pal[0]) != reference.pack_colour(255, 0, 255):
+                problems.append(where + f"colour 0 is {pal[0]}")
+            if not extra and summary_mean(result.stdout) > summary_mean(single.stdout):
+                problems.append(where + f"worse than one palette: {result.stdout!r} {single.stdout!r}")
+            first = (scratch / "grad.quantised.png").read_bytes()
+            quantise(tool, scratch, "grad.png", ["4x16"] + extra)
+            if (scratch / "grad.quantised.png").read_bytes() != first:
+                problems.append(where + "a second run gave other bytes")
+    return problems + tonemill_problems(tonemill, scratch, scratch / "grad.quantised.pal",
+                                        read_pal(scratch / "grad.quantised.pal"))
+
+
 @case
 def bad_input_writes_nothing(tool, tonemill, scratch):
     """Each bad input is refused with its status and a message naming the
@@ -234,6 +353,8 @@ def bad_input_writes_nothing(tool, tonemill, scratch):
     (scratch / "broken.png").write_bytes(png[:len(png) // 2])
     (scratch / "sky.yuv").write_bytes(b"const u16 sky_pal[] = { 0x88 };\r\n")
     (scratch / "hero.quantised.pal").write_bytes(b"earlier")
+    shutil.copy(WARM, scratch / "warm.gpl")
+    Image.new("RGBA", (20, 16)).save(scratch / "odd.png")
     table = [
         (["--quantise", "1", "hero.png"], 2, "--quantise"),
         (["--quantise", "257", "hero.png"], 2, "--quantise"),
@@ -243,6 +364,20 @@ def bad_input_writes_nothing(tool, tonemill, scratch):
         (["--quantise", "16", "--colour0", "#gg0000", "hero.png"], 2, "--colour0"),
         (["--quantise", "16", "--fit", "hero.png"], 2, "--fit"),
         (["--dither", "hero.png"], 2, "--quantise"),
+        (["--quantise", "17x16", "hero.png"], 2, "--quantise"),
+        (["--quantise", "16x17", "hero.png"], 2, "--quantise"),
+        (["--quantise", "0x4", "hero.png"], 2, "--quantise"),
+        (["--quantise", "4x1", "hero.png"], 2, "--quantise"),
+        (["--quantise", "4x", "hero.png"], 2, "--quantise"),
+        (["--quantise", "4x4x4", "hero.png"], 2, "--quantise"),
+        (["--quantise", "4x16", "--tile", "8", "hero.png"], 2, "--tile"),
+        (["--quantise", "4x16", "--tile", "0x8", "hero.png"], 2, "--tile"),
+        (["--quantise", "4x16", "--tile", "8x-8", "hero.png"], 2, "--tile"),
+        (["--quantise", "16", "--tile", "8x8", "hero.png"], 2, "--tile"),
+        (["--tile", "8x8", "hero.png"], 2, "--quantise"),
+        (["--quantise", "4x16", "warm.gpl"], 2, "warm.gpl: --quantise PxC takes an image"),
+        (["--quantise", "4x16", "odd.png"], 1, "odd.png: 20 x 16 pixels is not a whole number of 8 x 8 tiles"),
+        (["--quantise", "4x16", "--tile", "5x4", "hero.png"], 1, "hero.png: "),
         (["--quantise", "16", "sky.yuv"], 2, "sky.yuv: --quantise takes an image or a palette"),
         (["--quantise", "16", "broken.png"], 1, "broken.png: broken PNG image"),
         (["--quantise", "16", "missing.png"], 1, "missing.png:"),
