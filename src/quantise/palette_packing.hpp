@@ -33,6 +33,7 @@ std::vector<ColourSet> first_fit_decreasing(const std::vector<ColourSet>& sets, 
 // The fewest palettes found: first-fit-decreasing, overload-and-remove and
 // best-fit over seeded reorderings of the sets that lie in no other, then an
 // exact search when those are few. Deterministic. No palettes (and no
-// palette_of) when a set is larger than capacity; none for no sets, or sets
-// that are all empty, but then each set's palette is 0.
-SetPacking pack_colour_sets(const std::vector<ColourSet>& sets, std::size_t capacity);
+// palette_of) when a set is larger than capacity or none was found within
+// most_palettes; none for no sets, or sets that are all empty, but then each
+// set's palette is 0.
+SetPacking pack_colour_sets(const std::vector<ColourSet>& sets, std::size_t capacity, std::size_t most_palettes);

@@ -122,7 +122,7 @@ std::optional<TiledPalettes> packed_palettes(const TiledImage& tiles, const Weig
     const std::optional<std::vector<ColourSet>> sets =
         tile_colour_sets(tiles, image_colours, capacity, palettes * capacity);
     if (!sets) return std::nullopt;
-    SetPacking packing = pack_colour_sets(*sets, capacity);
+    SetPacking packing = pack_colour_sets(*sets, capacity, palettes);
     if (packing.palette_of.empty() || packing.palettes.size() > palettes) return std::nullopt;
     // An image with no opaque pixel still has a palette: colour 0.
     if (packing.palettes.empty()) packing.palettes.emplace_back();

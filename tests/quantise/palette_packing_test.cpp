@@ -50,7 +50,7 @@ TEST(PalettePacking, FindsTheFewestPalettes) {
     };
     for (const PackingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const SetPacking packing = pack_colour_sets(c.sets, c.capacity);
+        const SetPacking packing = pack_colour_sets(c.sets, c.capacity, 16);
         EXPECT_EQ(packing.palettes.size(), c.fewest);
         expect_valid(c.sets, c.capacity, packing);
     }
@@ -84,15 +84,29 @@ TEST(PalettePacking, RecoversPalettesTheTilesWereDrawnIn) {
     std::sort(every.begin(), every.end());
     every.erase(std::unique(every.begin(), every.end()), every.end());
     ASSERT_EQ(every.size(), 32u) << "fewer colours drawn: three palettes might do";
-    const SetPacking packing = pack_colour_sets(sets, 8);
+    const SetPacking packing = pack_colour_sets(sets, 8, 16);
     EXPECT_EQ(packing.palettes.size(), 4u);
     expect_valid(sets, 8, packing);
 }
 
-TEST(PalettePacking, RefusesASetLargerThanAPalette) {
-    const SetPacking packing = pack_colour_sets({{1, 2}, {3, 4, 5}}, 2);
-    EXPECT_TRUE(packing.palettes.empty());
-    EXPECT_TRUE(packing.palette_of.empty());
+TEST(PalettePacking, RefusesWhatNoPaletteCountHolds) {
+    struct Refused {
+        const char* name;
+        std::vector<ColourSet> sets;
+        std::size_t capacity;
+        std::size_t most_palettes;
+    };
+    const Refused cases[] = {
+        {"a set larger than a palette", {{1, 2}, {3, 4, 5}}, 2, 16},
+        {"one palette short", {{1, 2}, {3, 4}, {5, 6}}, 2, 2},
+        {"the trap in one", {{7, 8}, {1, 6, 8}, {4, 5, 6}, {5, 6, 8}}, 4, 1},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SetPacking packing = pack_colour_sets(c.sets, c.capacity, c.most_palettes);
+        EXPECT_TRUE(packing.palettes.empty());
+        EXPECT_TRUE(packing.palette_of.empty());
+    }
 }
 
 TEST(PalettePacking, MaximalSetsKeepTheFirstOfEquals) {
