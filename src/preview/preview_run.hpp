@@ -56,6 +56,11 @@ struct InputPreview {
                                       // error; no failure
     Image before;                     // an image's pixels as decoded and as encoded, with
     Image after;                      // keep_pixels; empty otherwise
+    // An image quantised for tiles, with keep_pixels: each tile's palette,
+    // tiles row by row from the top left; empty otherwise.
+    std::vector<std::uint8_t> tile_palettes;
+    std::uint32_t tile_width = 0;
+    std::uint32_t tile_height = 0;
     PaletteFit fit;                   // with --fit, the fit of a palette's colours
 };
 

@@ -114,6 +114,9 @@ InputPreview quantise_tiled_image(const std::string& input, const std::string& b
                                    static_cast<std::size_t>(options.colours),
                                    opaque > 0 ? total / static_cast<double>(opaque) : 0, largest, tiled.lossless);
     if (settings.keep_pixels) {
+        result.tile_width = tile_width;
+        result.tile_height = tile_height;
+        for (const std::size_t p : tiled.palette_of_tile) result.tile_palettes.push_back(static_cast<std::uint8_t>(p));
         result.before = image;
         result.after.width = image.width;
         result.after.height = image.height;

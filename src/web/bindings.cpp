@@ -140,6 +140,15 @@ val preview_value(const WebPreview& preview) {
     } else {
         result.set("image", val::null());
     }
+    if (!preview.tile_palettes.empty()) {
+        val tiles = val::object();
+        tiles.set("width", preview.tile_width);
+        tiles.set("height", preview.tile_height);
+        tiles.set("palettes", uint8_array(preview.tile_palettes));
+        result.set("tiles", tiles);
+    } else {
+        result.set("tiles", val::null());
+    }
     result.set("outputs", outputs_value(preview.outputs));
     return result;
 }
@@ -313,13 +322,17 @@ val paint_sprite(const val& sprite, const val& colours) {
 // paletteSummary the quantised palette's preview line, rows and sheet the
 // quantised palette's; image { width, height, before, after } holds the
 // decoded pixels and the quantised ones as the hardware shows them (null for
-// a palette). options is { dither, colour0, cell }: colour0 "RRGGBB" or
-// "#RRGGBB", empty or missing for none; cell the sheet's, 32 when missing.
+// a palette). options is { dither, colour0, tiles, cell }: colour0 "RRGGBB"
+// or "#RRGGBB", empty or missing for none; tiles "PxC" for --quantise PxC
+// (n is then unused), the result's tiles { width, height, palettes } each
+// tile's palette row by row (null otherwise); cell the sheet's, 32 when
+// missing.
 val quantise_with(const std::string& file_name, const val& bytes, int colours, const val& options) {
     WebQuantiseOptions choices;
     if (!options.isUndefined() && !options.isNull()) {
         choices.dither = options["dither"].isTrue();
         if (options["colour0"].isString()) choices.colour0 = options["colour0"].as<std::string>();
+        if (options["tiles"].isString()) choices.tiles = options["tiles"].as<std::string>();
         if (options["cell"].isNumber()) choices.cell = options["cell"].as<std::int32_t>();
     }
     return preview_value(web_quantise(file_name, bytes_of(bytes), colours, choices));

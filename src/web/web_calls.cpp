@@ -413,12 +413,19 @@ WebPreview web_quantise(const std::string& file_name, const std::string& bytes, 
         PreviewSettings settings;
         settings.keep_pixels = true;
         settings.quantise.dither = options.dither;
-        if (colours < fewest_quantised || colours > most_quantised) {
+        if (!options.tiles.empty()) {
+            if (!read_palette_grid(options.tiles, settings.quantise.palettes, settings.quantise.colours)) {
+                result.error = "palettes for tiles: \"" + printable_name(options.tiles) +
+                               "\" is not PxC, from 1 to 16 palettes of 2 to 16 colours";
+                return result;
+            }
+        } else if (colours < fewest_quantised || colours > most_quantised) {
             result.error = "colours: " + std::to_string(colours) + " is not a whole number from " +
                            std::to_string(fewest_quantised) + " to " + std::to_string(most_quantised);
             return result;
+        } else {
+            settings.quantise.colours = colours;
         }
-        settings.quantise.colours = colours;
         if (!options.colour0.empty()) {
             settings.quantise.has_colour0 = read_colour0(options.colour0, settings.quantise.colour0);
             if (!settings.quantise.has_colour0) {
@@ -441,6 +448,9 @@ WebPreview web_quantise(const std::string& file_name, const std::string& bytes, 
         result.has_image = quantised.kind == InputKind::image;
         result.before = std::move(quantised.before);
         result.after = std::move(quantised.after);
+        result.tile_palettes = std::move(quantised.tile_palettes);
+        result.tile_width = quantised.tile_width;
+        result.tile_height = quantised.tile_height;
         show_rows(file_name, quantised.rows, false, 0, options.cell, result);
         // The palette's preview line names STEM.quantised.pal, as the report does.
         result.palette_summary = without_line_end(

@@ -56,6 +56,10 @@ struct WebPreview {
     bool has_image = false;
     Image before;
     Image after;
+    // An image made for tiles: each tile's palette, row by row; else empty.
+    std::vector<std::uint8_t> tile_palettes;
+    std::uint32_t tile_width = 0;
+    std::uint32_t tile_height = 0;
     std::vector<NamedBytes> outputs;
 };
 
@@ -132,11 +136,13 @@ WebFit web_fit(const std::string& file_name, const std::string& bytes, const std
 struct WebQuantiseOptions {
     bool dither = false;  // --dither
     std::string colour0;  // --colour0 RRGGBB (with or without '#'); empty for none
+    std::string tiles;    // --quantise PxC ("16x16"): palettes for tiles instead of N colours; empty for N
     std::int32_t cell = 32;  // the cell size of the palette's swatch sheet
 };
 
 // What `tonemill-preview --quantise N [--dither] [--colour0 RRGGBB]
-// FILE_NAME` prints and writes: report, outputs (STEM.quantised.pal, and for
+// FILE_NAME` (or --quantise PxC where options.tiles is given, colours then
+// unused) prints and writes: report, outputs (STEM.quantised.pal, and for
 // an image STEM.quantised.png) byte for byte; summary is the quantising line
 // ("NAME: 4096 opaque pixels, ... quantised to 16, dE00 mean ..."),
 // palette_summary the quantised palette's preview line, rows, merges and

@@ -194,12 +194,12 @@ function compareEdited(M, name, bytes, fit, fail) {
     }
 }
 
-// quantise() against `tonemill-preview --quantise N [--dither] [--colour0 C]
+// quantise() against `tonemill-preview --quantise N|PxC [--dither] [--colour0 C]
 // NAME`: the report, STEM.quantised.pal and STEM.quantised.png byte for byte,
 // or the same error and status.
 function compareQuantise(M, name, bytes, n, options, fail) {
     const result = M.quantise(name, new Uint8Array(bytes), n, options);
-    const args = ['--quantise', String(n), ...(options.dither ? ['--dither'] : []),
+    const args = ['--quantise', options.tiles || String(n), ...(options.dither ? ['--dither'] : []),
         ...(options.colour0 ? ['--colour0', options.colour0] : []), name];
     const directory = scratch(name, bytes);
     try {
@@ -217,7 +217,7 @@ function compareQuantise(M, name, bytes, n, options, fail) {
             if (!result.report.endsWith(`${result.summary}\n`)) fail('summary is not the report\'s last line');
             if (!result.report.includes(`${result.paletteSummary}\n`)) fail('paletteSummary is not a line of the report');
         } else {
-            const usage = result.error.startsWith('--quantise takes');
+            const usage = /^--quantise (PxC )?takes/.test(result.error);
             if (run.status !== (usage ? 2 : 1)) fail(`tonemill-preview gave status ${run.status}, the module "${result.error}"`);
             if (`tonemill-preview: ${name}: ${result.error}\n` !== run.stderr.toString('utf8')) {
                 fail(`error "${result.error}", native ${run.stderr}`);
@@ -282,7 +282,10 @@ for (const input of inputs().filter((file) => /tests\/(preview|formats)\/fixture
         failures += 1;
         console.error(`${path.relative(top, input)}: ${what}`);
     };
-    for (const [n, options] of [[16, {}], [4, { dither: true }], [256, { colour0: '#ff00ff' }], [3, { dither: true, colour0: '102030' }]]) {
+    // Palettes for tiles too: lossless where the tiles' colours pack, else
+    // refined, dithered within each tile, and with colour 0 in every palette.
+    for (const [n, options] of [[16, {}], [4, { dither: true }], [256, { colour0: '#ff00ff' }], [3, { dither: true, colour0: '102030' }],
+        [0, { tiles: '16x16' }], [0, { tiles: '2x4', dither: true }], [0, { tiles: '3x5', colour0: '102030' }]]) {
         compareQuantise(M, name, bytes, n, options, fail);
         cases += 1;
     }

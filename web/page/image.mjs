@@ -17,8 +17,10 @@ function showBitmap(canvas, bitmap) {
 // smaller, down to it when larger, or by the zoom chosen; pixels stay square
 // and unsmoothed, a checkerboard behind the transparent ones. viewOf(across,
 // down) gives the pixels at that size ({ before, after } bitmaps) or null.
-// Gives { element, canvases, show(view, across, down), size(), rescale() }.
-export function imageView({ name, width, height, names, captions, compareCaption, isShown, viewOf }) {
+// tiles, for an image made in palettes for tiles: { width, height, palettes },
+// each tile's palette number row by row, offered as a grid over the second
+// image. Gives { element, canvases, show(view, across, down), size(), rescale() }.
+export function imageView({ name, width, height, names, captions, compareCaption, isShown, viewOf, tiles = null }) {
     const canvases = names.map((what) => element('canvas', { class: 'pixels image', width, height,
         'data-width': width, 'data-height': height, role: 'img', 'aria-label': `${what} ${name}` }));
     const [original, encoded] = canvases;
@@ -43,6 +45,7 @@ export function imageView({ name, width, height, names, captions, compareCaption
             scale();
         } }));
     const zoomGroup = element('div', { class: 'zoom-group', role: 'group', 'aria-label': `Zoom of ${name}` }, ...zoomButtons);
+    const grid = tiles ? tileGrid(tiles, width, height, encoded, `${names[1]} ${name}`) : null;
     const gap = 16;
     let shown = '';
     let asked = 0;
@@ -73,6 +76,7 @@ export function imageView({ name, width, height, names, captions, compareCaption
             overlay.append(original, encoded);
         }
         pair.dataset.layout = sideBySide ? 'side-by-side' : 'slider';
+        if (grid) grid.draw();
         reveal();
         // The pixels at the size shown when smaller than the image's own,
         // else the image's own, which the page scales up square.
@@ -108,11 +112,12 @@ export function imageView({ name, width, height, names, captions, compareCaption
         }
         show(view, wantAcross, wantDown);
     };
-    const reveal = () => { encoded.style.setProperty('--reveal', `${slider.value}%`); };
+    // On the frame, so that the tiles' grid over the encoded image follows it too.
+    const reveal = () => { overlay.style.setProperty('--reveal', `${slider.value}%`); };
     slider.addEventListener('input', reveal);
     new ResizeObserver(scale).observe(pair);
     return {
-        element: element('div', { class: 'image-view' }, zoomGroup, pair),
+        element: element('div', { class: 'image-view' }, zoomGroup, ...(grid ? [grid.toggle] : []), pair),
         canvases,
         pair,
         size: () => size,
@@ -125,6 +130,65 @@ export function imageView({ name, width, height, names, captions, compareCaption
         },
         rescale: scale,
     };
+}
+
+// The tiles of an image made in palettes for tiles, drawn over its canvas
+// when asked for: each tile edged, and its palette's number in it where the
+// tile is shown large enough to read it. Gives { toggle, draw() }.
+function tileGrid(tiles, width, height, under, what) {
+    const across = width / tiles.width;
+    const used = new Set(tiles.palettes).size;
+    const canvas = element('canvas', { class: 'tile-grid', role: 'img', hidden: true,
+        'aria-label': `tiles of the ${what}: ${tiles.palettes.length} tiles of ${tiles.width} x ${tiles.height} on ${used} ` +
+            `palette${used === 1 ? '' : 's'}, each with its palette's number` });
+    const box = element('input', { type: 'checkbox' });
+    const toggle = element('label', { class: 'choice tile-toggle' }, box, ' Show the tiles and their palettes');
+    const draw = () => {
+        canvas.hidden = !box.checked;
+        if (canvas.hidden) return;
+        // Over the image wherever it stands: beside the other, or under the slider.
+        if (canvas.previousSibling !== under) under.after(canvas);
+        const shownAcross = parseFloat(under.style.width) || width;
+        const shownDown = parseFloat(under.style.height) || height;
+        // The canvas's pixels at the screen's own, within what a canvas may hold.
+        const ratio = Math.min(window.devicePixelRatio || 1, Math.sqrt(16e6 / (shownAcross * shownDown)));
+        canvas.width = Math.max(1, Math.round(shownAcross * ratio));
+        canvas.height = Math.max(1, Math.round(shownDown * ratio));
+        canvas.style.width = `${shownAcross}px`;
+        canvas.style.height = `${shownDown}px`;
+        const g = canvas.getContext('2d');
+        g.scale(ratio, ratio);
+        const tileAcross = tiles.width * shownAcross / width;
+        const tileDown = tiles.height * shownDown / height;
+        // Dark under light, so that the grid shows on any colour.
+        g.lineWidth = 1 / ratio;
+        for (const [style, offset] of [['rgba(0, 0, 0, 0.6)', 1 / ratio], ['rgba(255, 255, 255, 0.8)', 0]]) {
+            g.strokeStyle = style;
+            g.beginPath();
+            for (let x = 0; x <= shownAcross + 0.5; x += tileAcross) { g.moveTo(x + offset, 0); g.lineTo(x + offset, shownDown); }
+            for (let y = 0; y <= shownDown + 0.5; y += tileDown) { g.moveTo(0, y + offset); g.lineTo(shownAcross, y + offset); }
+            g.stroke();
+        }
+        // Two digits fit a tile of 16 pixels on the screen; smaller ones show
+        // only their edges.
+        const side = Math.min(tileAcross, tileDown);
+        if (side < 16 || tiles.palettes.length > 16384) return;
+        g.font = `${Math.min(16, Math.floor(side * 0.45))}px ui-monospace, Menlo, Consolas, monospace`;
+        g.textAlign = 'center';
+        g.textBaseline = 'middle';
+        g.lineWidth = 1.5;
+        g.lineJoin = 'round';
+        g.strokeStyle = 'rgba(0, 0, 0, 0.85)';
+        g.fillStyle = '#fff';
+        tiles.palettes.forEach((palette, i) => {
+            const x = (i % across + 0.5) * tileAcross;
+            const y = (Math.floor(i / across) + 0.5) * tileDown;
+            g.strokeText(String(palette), x, y);
+            g.fillText(String(palette), x, y);
+        });
+    };
+    box.addEventListener('change', draw);
+    return { toggle, draw };
 }
 
 // A file's image and its encoded colours. An indexed image's palette is the

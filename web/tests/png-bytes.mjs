@@ -13,17 +13,25 @@ export function pngChunk(type, data) {
     return Buffer.concat([length, body, crc]);
 }
 
-// A grey RGB image of size x size pixels, slow enough to decode and encode
-// that Cancel can be pressed while it is worked on.
-export function slowPng(size) {
-    const row = 1 + size * 3;
-    const raw = Buffer.alloc(row * size);
-    for (let y = 0; y < size; y++) for (let x = 0; x < size * 3; x++) raw[y * row + 1 + x] = (x * 7 + y * 13) & 255;
+// An RGB image of width x height pixels, 8 bits a channel, each pixel's
+// [r, g, b] from colourAt(x, y).
+export function rgbPng(width, height, colourAt) {
+    const row = 1 + width * 3;
+    const raw = Buffer.alloc(row * height);
+    for (let y = 0; y < height; y++) {
+        for (let x = 0; x < width; x++) raw.set(colourAt(x, y), y * row + 1 + x * 3);
+    }
     const header = Buffer.alloc(13);
-    header.writeUInt32BE(size, 0);
-    header.writeUInt32BE(size, 4);
+    header.writeUInt32BE(width, 0);
+    header.writeUInt32BE(height, 4);
     header[8] = 8;
     header[9] = 2;
     return Buffer.concat([pngSignature, pngChunk('IHDR', header), pngChunk('IDAT', zlib.deflateSync(raw, { level: 1 })),
         pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+// A grey RGB image of size x size pixels, slow enough to decode and encode
+// that Cancel can be pressed while it is worked on.
+export function slowPng(size) {
+    return rgbPng(size, size, (x, y) => [0, 1, 2].map((c) => ((x * 3 + c) * 7 + y * 13) & 255));
 }
