@@ -9,8 +9,9 @@
 #    lintian finds neither an error nor a warning with no override but the
 #    one every package made outside Debian's archive needs;
 #  - tonemill-preview in the zip is one self-contained program (only
-#    Windows' own DLLs) and gives the same outputs, byte for byte, for
-#    palettes, an array file and an image on every target;
+#    Windows' own DLLs); it, the Debian package's and the ARM build's give
+#    the same outputs, byte for byte, for palettes, an array file, an image
+#    and palettes made from a scene;
 #  - cmake --install into a scratch prefix gives bin/tonemill and the man page;
 #  - the man pages render with man -l without a warning;
 #  - the Windows zip (built when the MinGW-w64 cross compiler is present) holds
@@ -68,17 +69,26 @@ convert() {
 }
 
 # preview <tool> <dir> [launcher]: previews both example palettes, an array
-# file and the sprite image in <dir>. The first run's outputs and table are
-# what every later run, on another target, must match byte for byte.
+# file and the sprite image in <dir>, and makes palettes from a scene (one of
+# 16, dithered, one of 256, and palettes for tiles, plain and dithered with a
+# colour 0), the floating point of every step of the quantiser included. The
+# first run's outputs and table are what every later run, on another target,
+# must match byte for byte.
 preview() {
     tool=$1 dir=$2 launcher=${3:-}
     mkdir -p "$dir"
     cp examples/dusk.pal examples/harbour.pal tests/preview/fixtures/sprite.png "$dir/"
     cp examples/harbour.yuv "$dir/harbour-array.yuv"
-    (cd "$dir" && $launcher "$tool" dusk.pal harbour.pal harbour-array.yuv sprite.png >stdout 2>stderr) ||
+    for made in n16 n256 tiles tiles-dither; do cp tests/quantise/fixtures/scene.png "$dir/scene-$made.png"; done
+    (cd "$dir" && $launcher "$tool" dusk.pal harbour.pal harbour-array.yuv sprite.png >stdout 2>stderr &&
+        $launcher "$tool" -q --quantise 16 --dither scene-n16.png >>stdout 2>>stderr &&
+        $launcher "$tool" -q --quantise 256 scene-n256.png >>stdout 2>>stderr &&
+        $launcher "$tool" -q --quantise 4x8 scene-tiles.png >>stdout 2>>stderr &&
+        $launcher "$tool" -q --quantise 16x16 --dither --colour0 ff00ff scene-tiles-dither.png >>stdout 2>>stderr) ||
         { fail "$tool: exit status $?"; return; }
     if [ -s "$dir/stderr" ]; then fail "$tool wrote to standard error: $(cat "$dir/stderr")"; fi
-    for output in dusk.encoded.pal dusk.preview.png harbour-array.encoded.pal sprite.preview.png; do
+    for output in dusk.encoded.pal dusk.preview.png harbour-array.encoded.pal sprite.preview.png \
+        scene-n16.quantised.png scene-n256.quantised.png scene-tiles.quantised.png scene-tiles-dither.quantised.pal; do
         [ -s "$dir/$output" ] || { fail "$tool made no $output"; return; }
     done
     # Line ends aside, the table is the same everywhere.
@@ -90,7 +100,7 @@ preview() {
         fail "$tool: outputs differ from those in $first_preview: $(cat "$dir.diff")"
         return
     fi
-    pass "$tool previews palettes, an array file and an image, the same bytes on every target"
+    pass "$tool previews palettes, an array file and an image and makes palettes, the same bytes on every target"
 }
 
 # linux_shared <program> <library>...: an ELF program that loads exactly these
@@ -260,6 +270,13 @@ linux_shared "$installed" ld-linux-x86-64.so.2 libc.so.6 libm.so.6
 linux_shared "$root/usr/bin/tonemill-preview" libc.so.6 libgcc_s.so.1 liblcms2.so.2 libm.so.6 libspng.so.0 \
     libstdc++.so.6 libz.so.1
 preview "$root/usr/bin/tonemill-preview" "$scratch/deb-preview"
+# The ARM build of scripts/test-aarch64.sh (run before this one by
+# scripts/test.sh), under qemu: no package, the same bytes.
+if [ -x build-aarch64/tonemill-preview ] && command -v qemu-aarch64 >/dev/null 2>&1; then
+    preview "$top/build-aarch64/tonemill-preview" "$scratch/arm-preview" qemu-aarch64
+else
+    echo "note: no aarch64 build; its outputs were not compared"
+fi
 version_lists "$root/usr/bin/tonemill-preview" tonemill-preview "" "zlib|libspng|Little CMS|GNU C Library"
 # The one override: a package made outside Debian's archive has no bug of
 # Debian's to close with its first upload.

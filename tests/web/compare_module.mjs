@@ -46,6 +46,7 @@ function inputs() {
         ...caseInputs,
         ...filesUnder(path.join(top, 'tests/preview/fixtures')).filter((file) => !file.endsWith('.md')),
         ...filesUnder(path.join(top, 'tests/formats/fixtures')).filter((file) => !file.endsWith('.md')),
+        ...filesUnder(path.join(top, 'tests/quantise/fixtures')),
         ...filesUnder(path.join(top, 'examples')),
         ...filesUnder(path.join(top, 'fuzz/corpus')),
     ].sort();
@@ -275,7 +276,7 @@ for (const input of inputs()) {
 // truecolour image, palettes of other counts), plain, dithered and with a
 // colour 0: the same bytes as the native program, WebAssembly's floating
 // point against the processor's.
-for (const input of inputs().filter((file) => /tests\/(preview|formats)\/fixtures\/[^/]*$|gimp\//.test(file))) {
+for (const input of inputs().filter((file) => /tests\/(preview|formats|quantise)\/fixtures\/[^/]*$|gimp\//.test(file))) {
     const name = path.basename(input);
     const bytes = fs.readFileSync(input);
     const fail = (what) => {
