@@ -59,9 +59,11 @@ void check_read(const PaletteRead& read) {
 }
 
 // The lines of the bytes as the text formats take them (byte-order mark
-// dropped, split at LF, one CR before it dropped), blanks and tabs trimmed.
+// dropped, the data ended by a DOS end-of-file byte, split at LF, one CR
+// before it dropped), blanks and tabs trimmed.
 std::vector<std::string> model_lines(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    bytes = bytes.substr(0, bytes.find('\x1a'));
     std::vector<std::string> lines;
     while (!bytes.empty()) {
         const std::size_t lf = bytes.find('\n');
