@@ -105,7 +105,8 @@ done
 
 # Per P x C, the medians over the images: the share of B3's excess over the
 # floor that ours cuts (images where B3 is above the floor), ours below one
-# palette of C colours, and ours' CPU time over pngquant's.
+# palette of C colours, and ours' CPU time over pngquant's, over all images
+# and over the screens alone.
 for grid in 16x16 4x16; do
     awk -v grid="$grid" '
         function median(list, count,    i, j, t) {
@@ -119,11 +120,14 @@ for grid in 16x16 4x16; do
             if ($8 > 0) below[++belows] = 1 - $5 / $8
             if ($5 <= $8 + 1e-9) no_worse++
             ratio[n] = $10 > 0 ? $9 / $10 : 1
+            if ($12 == "screen") screen[++screens] = ratio[n]
             if ($11 == "yes") lossless = lossless " " $1
         }
         END {
             if (n == 0) exit
-            printf "%s: %d images; B3\047s excess cut %.1f %% (median of %d); %.1f %% below one palette (median), no worse on %d of %d; CPU time %.2fx pngquant (median); lossless:%s\n",
-                grid, n, 100 * median(cut, cuts), cuts, 100 * median(below, belows), no_worse, n, median(ratio, n), lossless == "" ? " none" : lossless
+            printf "%s: %d images; B3\047s excess cut %.1f %% (median of %d); %.1f %% below one palette (median), no worse on %d of %d; CPU time %.2fx pngquant (median)%s; lossless:%s\n",
+                grid, n, 100 * median(cut, cuts), cuts, 100 * median(below, belows), no_worse, n, median(ratio, n),
+                screens ? sprintf(", %.2fx on the %d screens", median(screen, screens), screens) : "",
+                lossless == "" ? " none" : lossless
         }' rows.txt
 done
