@@ -17,6 +17,12 @@ cd "$(dirname "$0")/.."
 
 cmake -S . -B build-aarch64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 cmake --build build-aarch64
-ctest --test-dir build-aarch64 --output-on-failure -E end_to_end
+# Two at a time, one a core. The sweeps of CIEDE2000's lower bound over every
+# byte colour and of the entry search over every entry run in the native
+# builds: they are double arithmetic alone, the same on this processor, and
+# under qemu take five of the suite's nine minutes. The sweeps of the packing,
+# whose long double is binary128 here, run.
+GTEST_FILTER='-ColourDifferenceBelow.NeverWrongForAByteColourAgainstItsEncodedColour:EntrySearch.NearestEntriesOfEachAreThoseOfAFullScan' \
+    ctest --test-dir build-aarch64 --output-on-failure -j2 -E end_to_end
 # Verbose, so that the list of cases skipped on this platform is shown.
-ctest --test-dir build-aarch64 --output-on-failure -V -R end_to_end
+ctest --test-dir build-aarch64 --output-on-failure -j2 -V -R end_to_end

@@ -17,9 +17,10 @@ step "GCC, Release"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DTONEMILL_BENCHMARKS=ON \
     -DCMAKE_PREFIX_PATH="$PWD/build-deps/native"
 cmake --build build
-ctest --test-dir build --output-on-failure -E end_to_end
+# Two at a time, one a core; each test keeps to its own scratch folders.
+ctest --test-dir build --output-on-failure -j2 -E end_to_end
 # Verbose, so that the list of cases skipped on this platform is shown.
-ctest --test-dir build --output-on-failure -V -R end_to_end
+ctest --test-dir build --output-on-failure -j2 -V -R end_to_end
 
 step "The page's module, built with emscripten, against the native programs"
 ./scripts/build-web.sh test
@@ -34,7 +35,7 @@ cmake --build build-sanitize
 sweeps='*OnEveryColour:*ForEveryByteColour:*NeverWrongForAByteColourAgainstItsEncodedColour'
 sweeps="$sweeps:*TheSweepOfTheWholeCube:*OverEveryEntry"
 GTEST_FILTER="-$sweeps" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-sanitize --output-on-failure
+    ctest --test-dir build-sanitize --output-on-failure -j2
 
 for script in test-web test-fuzz test-windows test-aarch64 test-package; do
     step "$script"
