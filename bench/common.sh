@@ -1,5 +1,5 @@
-# Sourced by bench/startup.sh and bench/preview.sh: what both need before they
-# time anything, and the palette they both time.
+# Sourced by the benchmarks: what they need before they time anything (their
+# programs, Debian's packages, a scratch folder), and the palette some time.
 
 # require_programs BUILD PROGRAM...: stops unless each program is built.
 require_programs() {
@@ -9,6 +9,20 @@ require_programs() {
         [ -x "$build_dir/$program" ] ||
             { echo "missing $build_dir/$program: build with -DTONEMILL_BENCHMARKS=ON" >&2; exit 2; }
     done
+}
+
+# require_packages PACKAGE...: installs with apt those of Debian's packages
+# that are missing (the art and the baseline quantiser the benchmarks run).
+require_packages() {
+    missing=""
+    for package in "$@"; do
+        dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
+    done
+    if [ -n "$missing" ]; then
+        sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo=sudo
+        $sudo apt-get install -y --no-install-recommends $missing >/dev/null
+    fi
 }
 
 # enter_scratch NAME: moves into a fresh directory under ${TMPDIR:-/tmp},

@@ -15,14 +15,7 @@ set -eu
 build=$(cd "$1" && pwd)
 . "$(dirname "$0")/common.sh"
 require_programs "$build" tonemill-preview bench/quantise_figures
-for package in pingus-data frozen-bubble-data tango-icon-theme; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing="${missing:-} $package"
-done
-if [ -n "${missing:-}" ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get install -y --no-install-recommends $missing >/dev/null
-fi
+require_packages pingus-data frozen-bubble-data tango-icon-theme
 
 enter_scratch tonemill-dither-bench
 # Debian's Python, which has python3-pil: the crops and the made gradients.

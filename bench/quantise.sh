@@ -25,14 +25,7 @@ counts=${QUANTISE_COUNTS:-16 256}
 . "$(dirname "$0")/common.sh"
 require_programs "$build" tonemill-preview bench/quantise_figures
 
-for package in pngquant pingus-data frozen-bubble-data tango-icon-theme; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing="${missing:-} $package"
-done
-if [ -n "${missing:-}" ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get install -y --no-install-recommends $missing >/dev/null
-fi
+require_packages pngquant pingus-data frozen-bubble-data tango-icon-theme
 
 enter_scratch tonemill-quantise-bench
 find /usr/share/games/pingus /usr/share/games/frozen-bubble \

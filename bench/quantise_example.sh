@@ -17,14 +17,7 @@ build=$(cd "$1" && pwd)
 docs=$(cd "$(dirname "$0")/../docs" && pwd)
 . "$(dirname "$0")/common.sh"
 require_programs "$build" tonemill-preview bench/quantise_figures
-for package in pngquant frozen-bubble-data; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing="${missing:-} $package"
-done
-if [ -n "${missing:-}" ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get install -y --no-install-recommends $missing >/dev/null
-fi
+require_packages pngquant frozen-bubble-data
 
 enter_scratch tonemill-quantise-example
 cp /usr/share/games/frozen-bubble/gfx/pinguins/win_p1_0026.png penguin.png
