@@ -21,14 +21,35 @@ export function setText(node, text) {
     if (node.textContent !== text) node.textContent = text;
 }
 
+// Fills a long text, such as the array file of 256 entries, one line to a
+// block: an edit that changes one line lays out and paints that line alone,
+// and lines out of sight are skipped. The text itself, and so what is
+// copied, is the same as one text node's.
+export function setLines(node, text) {
+    const lines = text.match(/[^\n]*\n|[^\n]+$/g) || [];
+    const blocks = node.children;
+    if (blocks.length !== lines.length || node.childNodes.length !== blocks.length) {
+        node.replaceChildren(...lines.map((line) => element('span', { class: 'line', text: line })));
+        return;
+    }
+    lines.forEach((line, i) => {
+        const lineText = blocks[i].firstChild;
+        if (lineText.data !== line) lineText.data = line;
+    });
+}
+
 export function announce(text) {
     // A change of text is what a screen reader reads out; the same text
     // twice would say nothing the second time.
     announcer.textContent = announcer.textContent === text ? `${text}\u00a0` : text;
 }
 
+export function chipBackground(colour) {
+    return `rgb(${colour.map(clampComponent).join(',')})`;
+}
+
 export function colourChip(colour) {
-    return element('span', { class: 'chip', style: `background: rgb(${colour.map(clampComponent).join(',')})`, 'aria-hidden': 'true' });
+    return element('span', { class: 'chip', style: `background: ${chipBackground(colour)}`, 'aria-hidden': 'true' });
 }
 
 // A box that scrolls on a narrow screen; one with nothing in it to focus

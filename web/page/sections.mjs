@@ -218,7 +218,7 @@ function buildPad(state) {
             return;
         }
         if (!state.section.isConnected) return;
-        for (const key of ['colours', 'fitted', 'tableRows', 'rowKeys', 'keepBoxes', 'sheetCanvas', 'cellMarks', 'consoleText',
+        for (const key of ['colours', 'fitted', 'tableRows', 'rowKeys', 'rowParts', 'rowsTable', 'columnChars', 'keepBoxes', 'sheetCanvas', 'cellMarks', 'consoleText',
             'arrayText', 'arrayCaption', 'arrayFigure', 'consoleFigure', 'messageKey', 'summaryKey', 'downloadNames',
             'outputNames', 'undoButton', 'fitButton', 'imageCanvases', 'outputs', 'ownFormatNames', 'paintImage', 'quantiseResult', 'quantising']) delete state[key];
         state.history = [];
@@ -283,15 +283,13 @@ export function update(state) {
     }
 
     if (preview.sheet && state.sheetCanvas) drawPixels(state.sheetCanvas, preview.sheet.width, preview.sheet.height, preview.sheet.rgba);
-    if (state.cellMarks) {
-        preview.rows.forEach((row, i) => {
-            const name = cellName(row, Boolean(state.colours));
-            if (state.cellMarks[i].getAttribute('aria-label') !== name) state.cellMarks[i].setAttribute('aria-label', name);
-        });
-    }
     if (state.undoButton) state.undoButton.disabled = state.history.length === 0;
 
-    updateTable(state);
+    // The cells of the sheet are named as their rows of the table change.
+    const changedRows = updateTable(state);
+    if (state.cellMarks) {
+        for (const i of changedRows) state.cellMarks[i].setAttribute('aria-label', cellName(preview.rows[i], Boolean(state.colours)));
+    }
     updateDownloads(state);
     updateTexts(state);
     if (state.editing !== null) updateEditorInfo(state);

@@ -1,5 +1,5 @@
 // What tonemill prints and the array file it writes, as text on the page.
-import { element, setText, statusLine } from './dom.mjs';
+import { element, setLines, setText, statusLine } from './dom.mjs';
 
 export function updateTexts(state) {
     const conversion = state.conversion;
@@ -14,11 +14,11 @@ export function updateTexts(state) {
         state.arrayFigure = element('figure', {}, element('div', { class: 'caption-line' }, state.arrayCaption, copy), state.arrayText);
         state.consoleFigure = element('figure', {}, element('figcaption', { text: `tonemill ${state.name}` }), state.consoleText);
     }
-    setText(state.consoleText, conversion.console);
+    setLines(state.consoleText, conversion.console);
     if (conversion.arrayBytes) {
         setText(state.arrayCaption, conversion.arrayFileName);
         state.arrayText.setAttribute('aria-label', `array file ${conversion.arrayFileName}`);
-        setText(state.arrayText, conversion.arrayText);
+        setLines(state.arrayText, conversion.arrayText);
     }
     // What tonemill printed for a file it refused goes with the programs'
     // words under the one message.

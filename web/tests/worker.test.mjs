@@ -58,17 +58,33 @@ test('an edit changes only the cells, rows and lines it changed', async ({ page,
     await chooseFiles(page, [join(repo, 'examples/harbour.pal')]);
     const region = await settled(page, 'harbour.pal');
     await cell(region, 8).click();
-    // Every row's first cell and the sheet marked; after the edit, only row 8
-    // is made anew.
-    await region.evaluate((section) => {
-        for (const row of section.querySelectorAll('tbody tr')) row.cells[0].dataset.before = 'yes';
+    // Every cell of the table and the sheet marked, and each row's text
+    // kept; after the edit, every cell is the same element, and only row 8
+    // and the lines of colour 8 and its entry read otherwise.
+    const before = await region.evaluate((section) => {
+        for (const td of section.querySelectorAll('tbody td')) td.dataset.before = 'yes';
         section.querySelector('canvas').dataset.before = 'yes';
+        return {
+            rows: [...section.querySelectorAll('tbody tr')].map((row) => row.textContent),
+            lines: [...section.querySelectorAll('.texts pre')].map((pre) => pre.textContent.split('\n')),
+        };
     });
     await region.getByLabel('red', { exact: true }).fill('3');
     await expect(region.locator('tbody tr').nth(8).locator('td').nth(1)).toHaveText(/^3 /);
-    const kept = await region.evaluate((section) => [...section.querySelectorAll('tbody tr')].map((row) => row.cells[0].dataset.before === 'yes'));
-    expect(kept.filter((same) => !same)).toHaveLength(1);
-    expect(kept[8]).toBe(false);
+    await expect(region.locator('.texts pre').first()).toContainText(/^3 /m);
+    const after = await region.evaluate((section) => ({
+        kept: [...section.querySelectorAll('tbody td')].every((td) => td.dataset.before === 'yes'),
+        rows: [...section.querySelectorAll('tbody tr')].map((row) => row.textContent),
+        lines: [...section.querySelectorAll('.texts pre')].map((pre) => pre.textContent.split('\n')),
+    }));
+    expect(after.kept).toBe(true);
+    expect(after.rows.map((row, i) => row !== before.rows[i])).toEqual(after.rows.map((row, i) => i === 8));
+    // tonemill's echo has colour 8 on its ninth colour line; the array file
+    // changes in the line that holds entry 8.
+    for (const [i, lines] of after.lines.entries()) {
+        expect(lines).toHaveLength(before.lines[i].length);
+        expect(lines.filter((line, at) => line !== before.lines[i][at])).toHaveLength(1);
+    }
     expect(await region.locator('canvas').first().getAttribute('data-before')).toBe('yes');
     await expect(region.getByLabel('red', { exact: true })).toBeFocused();
 });
