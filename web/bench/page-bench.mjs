@@ -4,6 +4,8 @@
 //    PerformanceObserver sees (it sees only tasks over 50 ms) while opening a
 //    4096 x 4096 PNG, opening 100 palettes at once, fitting a crowded
 //    256-colour palette, and dragging the colour picker over harbour.pal;
+//    and, for the drag, how long the main thread was busy in all, and in
+//    layout;
 //  - from a picker input to the swatch sheet and the table painted on
 //    harbour.pal, median of the runs;
 //  - typing into the red field on harbour.pal, key by key as the keyboard
@@ -17,7 +19,10 @@
 //   TONEMILL_PAGE=other/tonemill.html ...   # another build of the page
 //   TONEMILL_TRACE=folder ...   # also a Chromium trace of each long-task run,
 //                               # to open in the browser's performance panel
-import { execFileSync, spawnSync } from 'node:child_process';
+//   ... page-bench.mjs 30 editing   # the typing and picker measures alone
+//   TONEMILL_BUSY=3 ...         # with 3 busy loops running throughout, as
+//                               # on a machine doing other work
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -30,6 +35,8 @@ const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const pagePath = resolve(process.env.TONEMILL_PAGE || join(repo, 'build-web/tonemill.html'));
 const preview = resolve(process.env.TONEMILL_PREVIEW || join(repo, 'build/tonemill-preview'));
 const runs = Number(process.argv[2] || 30);
+// "editing" runs the typing and picker measures alone.
+const editingOnly = process.argv[3] === 'editing';
 
 const median = (values) => {
     const sorted = [...values].sort((a, b) => a - b);
@@ -145,6 +152,10 @@ const browser = await chromium.launch({
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
         '--disable-component-update', '--disable-sync'],
 });
+// Busy loops, each holding a core, for the whole run.
+const busy = Array.from({ length: Number(process.env.TONEMILL_BUSY || 0) }, () =>
+    spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
+
 try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
     page.on('dialog', (dialog) => dialog.accept());
@@ -154,53 +165,55 @@ try {
     await page.getByRole('status').filter({ hasText: 'Ready.' }).waitFor();
     console.log(`page: ${pagePath}`);
 
-    // The 4096 x 4096 PNG.
-    const image = bigPng();
-    await page.evaluate(() => { window.benchFiles = []; });
-    await fileInPage(page, 'big.png', image);
-    const imageLongest = await longestTask(page, 'image', async () => {
-        const start = performance.now();
-        window.drop(window.benchFiles);
-        await window.settledSections(1);
-        // A page that shows its images at the size shown marks when they are.
-        const pair = document.querySelector('.images[data-layout]');
-        while (pair && !pair.dataset.shown) await new Promise((later) => setTimeout(later, 5));
-        await window.painted();
-        window.imageMs = performance.now() - start;
-    });
-    const imageMs = await page.evaluate(() => window.imageMs);
-    console.log(`4096 x 4096 PNG (${image.length.toLocaleString('en')} bytes): longest main-thread task ` +
-        `${say(imageLongest)}, opened in ${imageMs.toFixed(0)} ms`);
-    await page.evaluate(() => window.benchCloseAll());
+    if (!editingOnly) {
+        // The 4096 x 4096 PNG.
+        const image = bigPng();
+        await page.evaluate(() => { window.benchFiles = []; });
+        await fileInPage(page, 'big.png', image);
+        const imageLongest = await longestTask(page, 'image', async () => {
+            const start = performance.now();
+            window.drop(window.benchFiles);
+            await window.settledSections(1);
+            // A page that shows its images at the size shown marks when they are.
+            const pair = document.querySelector('.images[data-layout]');
+            while (pair && !pair.dataset.shown) await new Promise((later) => setTimeout(later, 5));
+            await window.painted();
+            window.imageMs = performance.now() - start;
+        });
+        const imageMs = await page.evaluate(() => window.imageMs);
+        console.log(`4096 x 4096 PNG (${image.length.toLocaleString('en')} bytes): longest main-thread task ` +
+            `${say(imageLongest)}, opened in ${imageMs.toFixed(0)} ms`);
+        await page.evaluate(() => window.benchCloseAll());
 
-    // 100 palettes at once.
-    await page.evaluate(() => { window.benchFiles = []; });
-    for (const { name, bytes } of hundred) await fileInPage(page, name, bytes);
-    const hundredLongest = await longestTask(page, 'hundred', async () => {
-        window.drop(window.benchFiles);
-        await window.settledSections(100);
-        await window.painted();
-    });
-    console.log(`100 palettes at once: longest main-thread task ${say(hundredLongest)}`);
-    await page.evaluate(() => window.benchCloseAll());
+        // 100 palettes at once.
+        await page.evaluate(() => { window.benchFiles = []; });
+        for (const { name, bytes } of hundred) await fileInPage(page, name, bytes);
+        const hundredLongest = await longestTask(page, 'hundred', async () => {
+            window.drop(window.benchFiles);
+            await window.settledSections(100);
+            await window.painted();
+        });
+        console.log(`100 palettes at once: longest main-thread task ${say(hundredLongest)}`);
+        await page.evaluate(() => window.benchCloseAll());
 
-    // A crowded 256-colour palette, fitted.
-    await page.evaluate(() => { window.benchFiles = []; });
-    await fileInPage(page, 'crowded.pal', crowded);
-    await page.evaluate(async () => { window.drop(window.benchFiles); await window.settledSections(1); await window.painted(); });
-    const fitLongest = await longestTask(page, 'fit', async () => {
-        const section = document.querySelector('#files > section');
-        const fit = [...section.querySelectorAll('button')].find((b) => /^Fit( to the hardware)?$/.test(b.textContent));
-        fit.click();
-        for (;;) {
-            const done = section.querySelector('.fit-result h3');
-            if (done) break;
-            await new Promise((later) => setTimeout(later, 5));
-        }
-        await window.painted();
-    });
-    console.log(`Fit of a crowded 256-colour palette: longest main-thread task ${say(fitLongest)}`);
-    await page.evaluate(() => window.benchCloseAll());
+        // A crowded 256-colour palette, fitted.
+        await page.evaluate(() => { window.benchFiles = []; });
+        await fileInPage(page, 'crowded.pal', crowded);
+        await page.evaluate(async () => { window.drop(window.benchFiles); await window.settledSections(1); await window.painted(); });
+        const fitLongest = await longestTask(page, 'fit', async () => {
+            const section = document.querySelector('#files > section');
+            const fit = [...section.querySelectorAll('button')].find((b) => /^Fit( to the hardware)?$/.test(b.textContent));
+            fit.click();
+            for (;;) {
+                const done = section.querySelector('.fit-result h3');
+                if (done) break;
+                await new Promise((later) => setTimeout(later, 5));
+            }
+            await window.painted();
+        });
+        console.log(`Fit of a crowded 256-colour palette: longest main-thread task ${say(fitLongest)}`);
+        await page.evaluate(() => window.benchCloseAll());
+    }
 
     // harbour.pal: the picker dragged, and each input to its sheet and table
     // painted.
@@ -216,6 +229,10 @@ try {
         await window.painted();
     });
     // A drag: an input a frame for two seconds, the colour moving on each.
+    const devtools = await page.context().newCDPSession(page);
+    await devtools.send('Performance.enable');
+    const metrics = async () => Object.fromEntries((await devtools.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+    const dragStart = await metrics();
     const dragLongest = await longestTask(page, 'drag', async () => {
         const picker = document.querySelector('#files > section input[type=color]');
         for (let i = 0; i < 120; i++) {
@@ -225,7 +242,10 @@ try {
         }
         await new Promise((later) => setTimeout(later, 500));
     });
-    console.log(`Dragging the picker over harbour.pal, 120 inputs: longest main-thread task ${say(dragLongest)}`);
+    const dragEnd = await metrics();
+    const spent = (name) => ((dragEnd[name] - dragStart[name]) * 1000).toFixed(0);
+    console.log(`Dragging the picker over harbour.pal, 120 inputs: longest main-thread task ${say(dragLongest)}; ` +
+        `main thread busy ${spent('TaskDuration')} ms in ${spent('Timestamp')} ms, ${spent('LayoutDuration')} ms of it layout`);
     const latencies = await page.evaluate(async (count) => {
         const section = document.querySelector('#files > section');
         const picker = section.querySelector('input[type=color]');
@@ -285,32 +305,35 @@ try {
         `${median(keyLatencies).toFixed(1)} ms (slowest ${Math.max(...keyLatencies).toFixed(1)} ms)`);
     await page.evaluate(() => window.benchCloseAll());
 
-    // harbour.pal opened, beside the native preview.
-    const folder = mkdtempSync(join(tmpdir(), 'tonemill-page-bench-'));
-    try {
-        writeFileSync(join(folder, 'harbour.pal'), harbour);
-        const pageMs = [];
-        const nativeMs = [];
-        for (let i = 0; i < runs; i++) {
-            pageMs.push(await page.evaluate(async () => {
-                const start = performance.now();
-                window.drop(window.benchFiles);
-                await window.settledSections(1);
-                await window.painted();
-                const elapsed = performance.now() - start;
-                window.benchCloseAll();
-                return elapsed;
-            }));
-            nativeMs.push(nativeTime(folder, 'harbour.pal'));
+    if (!editingOnly) {
+        // harbour.pal opened, beside the native preview.
+        const folder = mkdtempSync(join(tmpdir(), 'tonemill-page-bench-'));
+        try {
+            writeFileSync(join(folder, 'harbour.pal'), harbour);
+            const pageMs = [];
+            const nativeMs = [];
+            for (let i = 0; i < runs; i++) {
+                pageMs.push(await page.evaluate(async () => {
+                    const start = performance.now();
+                    window.drop(window.benchFiles);
+                    await window.settledSections(1);
+                    await window.painted();
+                    const elapsed = performance.now() - start;
+                    window.benchCloseAll();
+                    return elapsed;
+                }));
+                nativeMs.push(nativeTime(folder, 'harbour.pal'));
+            }
+            console.log(`harbour.pal opened, median of ${runs}: page ${median(pageMs).toFixed(1)} ms, native tonemill-preview ` +
+                `${median(nativeMs).toFixed(1)} ms, ratio ${(median(pageMs) / median(nativeMs)).toFixed(2)}`);
+        } finally {
+            rmSync(folder, { recursive: true, force: true });
         }
-        console.log(`harbour.pal opened, median of ${runs}: page ${median(pageMs).toFixed(1)} ms, native tonemill-preview ` +
-            `${median(nativeMs).toFixed(1)} ms, ratio ${(median(pageMs) / median(nativeMs)).toFixed(2)}`);
-    } finally {
-        rmSync(folder, { recursive: true, force: true });
     }
 
     const html = readFileSync(pagePath);
     console.log(`page ${html.length.toLocaleString('en')} bytes, gzipped ${zlib.gzipSync(html, { level: 9 }).length.toLocaleString('en')} bytes`);
 } finally {
     await browser.close();
+    for (const loop of busy) loop.kill();
 }

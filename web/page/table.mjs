@@ -7,12 +7,11 @@ export const foldAfterRows = 32;
 
 // The preview's table: for an array file, which holds entries and no
 // colours, its columns are index, entry and encoded, as the CLI prints them.
-// A long table is folded; its rows change one by one as the answers do.
-// Gives the indices of the rows that changed.
-// Its rows are laid out as rows of fixed columns rather than by the table
-// algorithm, which would measure all 256 rows again for each edit, and a
-// row out of sight is neither laid out nor painted; the roles keep it a
-// table for the reader.
+// A long table is folded; its rows change one by one as the answers do,
+// and the indices of those that changed are given back. Its rows are laid
+// out as rows of the same columns rather than by the table algorithm, which
+// would measure all 256 rows again for each edit, and a row out of sight is
+// neither laid out nor painted; the roles keep it a table for the reader.
 export function updateTable(state) {
     const rows = state.preview.rows;
     if (rows.length === 0) {
