@@ -245,6 +245,37 @@ const NamedBytes* jasc_output(const std::string& file_name, const WebPreview& pr
     return nullptr;
 }
 
+// "the cell size must be ..." for a swatch cell outside what the preview
+// draws, or nothing.
+std::string cell_size_error(std::int32_t cell) {
+    if (cell >= smallest_cell && cell <= largest_cell) return std::string();
+    return "the cell size must be from " + std::to_string(smallest_cell) + " to " + std::to_string(largest_cell) +
+           " pixels";
+}
+
+// A preview made by fill, or, where it fails or runs out of memory, its error
+// alone: the page never shows half of a report, its files or its pixels.
+template <typename Fill>
+WebPreview guarded_preview(Fill fill) {
+    WebPreview result;
+    try {
+        fill(result);
+    } catch (const std::bad_alloc&) {
+        result = WebPreview();
+        result.error = "out of memory";
+    } catch (const std::exception& error) {
+        result = WebPreview();
+        result.error = error.what();
+    }
+    if (!result.error.empty()) {
+        result.report.clear();
+        result.outputs.clear();
+        result.has_sheet = false;
+        result.has_image = false;
+    }
+    return result;
+}
+
 }  // namespace
 
 std::uint64_t web_most_input_bytes() { return PreviewSettings().most_input_bytes; }
@@ -288,30 +319,11 @@ Conversion web_convert(const std::string& file_name, const std::string& bytes) {
 
 WebPreview web_preview(const std::string& file_name, const std::string& bytes, std::int32_t cell,
                        const WebOptions& options) {
-    WebPreview result;
-    try {
-        if (cell < smallest_cell || cell > largest_cell) {
-            result.error = "the cell size must be from " + std::to_string(smallest_cell) + " to " +
-                           std::to_string(largest_cell) + " pixels";
-            return result;
-        }
-        result.error = too_large_error(bytes.size());
-        if (!result.error.empty()) return result;
-        preview_content(file_name, bytes, cell, options, result);
-    } catch (const std::bad_alloc&) {
-        result = WebPreview();
-        result.error = "out of memory";
-    } catch (const std::exception& error) {
-        result = WebPreview();
-        result.error = error.what();
-    }
-    if (!result.error.empty()) {
-        result.report.clear();
-        result.outputs.clear();
-        result.has_sheet = false;
-        result.has_image = false;
-    }
-    return result;
+    return guarded_preview([&](WebPreview& result) {
+        result.error = cell_size_error(cell);
+        if (result.error.empty()) result.error = too_large_error(bytes.size());
+        if (result.error.empty()) preview_content(file_name, bytes, cell, options, result);
+    });
 }
 
 WebOpening web_open(const std::string& file_name, const std::string& bytes, std::int32_t cell, bool pad) {
@@ -408,8 +420,7 @@ WebFit web_fit(const std::string& file_name, const std::string& bytes, const std
 
 WebPreview web_quantise(const std::string& file_name, const std::string& bytes, std::int32_t colours,
                         const WebQuantiseOptions& options) {
-    WebPreview result;
-    try {
+    return guarded_preview([&](WebPreview& result) {
         PreviewSettings settings;
         settings.keep_pixels = true;
         settings.quantise.dither = options.dither;
@@ -417,12 +428,12 @@ WebPreview web_quantise(const std::string& file_name, const std::string& bytes, 
             if (!read_palette_grid(options.tiles, settings.quantise.palettes, settings.quantise.colours)) {
                 result.error = "palettes for tiles: \"" + printable_name(options.tiles) +
                                "\" is not PxC, from 1 to 16 palettes of 2 to 16 colours";
-                return result;
+                return;
             }
         } else if (colours < fewest_quantised || colours > most_quantised) {
             result.error = "colours: " + std::to_string(colours) + " is not a whole number from " +
                            std::to_string(fewest_quantised) + " to " + std::to_string(most_quantised);
-            return result;
+            return;
         } else {
             settings.quantise.colours = colours;
         }
@@ -430,19 +441,15 @@ WebPreview web_quantise(const std::string& file_name, const std::string& bytes, 
             settings.quantise.has_colour0 = read_colour0(options.colour0, settings.quantise.colour0);
             if (!settings.quantise.has_colour0) {
                 result.error = "colour 0: \"" + printable_name(options.colour0) + "\" is not a colour #RRGGBB in hexadecimal";
-                return result;
+                return;
             }
         }
-        if (options.cell < smallest_cell || options.cell > largest_cell) {
-            result.error = "the cell size must be from " + std::to_string(smallest_cell) + " to " +
-                           std::to_string(largest_cell) + " pixels";
-            return result;
-        }
-        result.error = too_large_error(bytes.size());
-        if (!result.error.empty()) return result;
+        result.error = cell_size_error(options.cell);
+        if (result.error.empty()) result.error = too_large_error(bytes.size());
+        if (!result.error.empty()) return;
         InputPreview quantised = preview_bytes(file_name, bytes, settings);
         result.error = web_grouped(quantised.error);
-        if (!result.error.empty()) return result;
+        if (!result.error.empty()) return;
         result.kind = quantised.kind == InputKind::image ? "image" : "palette";
         result.report = quantised.report;
         result.has_image = quantised.kind == InputKind::image;
@@ -457,20 +464,7 @@ WebPreview web_quantise(const std::string& file_name, const std::string& bytes, 
             preview_summary(quantised.outputs.front().path, quantised.rows, false));
         result.summary = lines_of(quantised.report).back();
         for (OutputFile& output : quantised.outputs) result.outputs.push_back({output.path, std::move(output.bytes)});
-    } catch (const std::bad_alloc&) {
-        result = WebPreview();
-        result.error = "out of memory";
-    } catch (const std::exception& error) {
-        result = WebPreview();
-        result.error = error.what();
-    }
-    if (!result.error.empty()) {
-        result.report.clear();
-        result.outputs.clear();
-        result.has_sheet = false;
-        result.has_image = false;
-    }
-    return result;
+    });
 }
 
 std::string web_palette_text(const std::vector<Colour>& colours) {
