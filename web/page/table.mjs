@@ -86,8 +86,9 @@ function fitColumns(state, rows, editable) {
     if (state.columnChars === chars.join()) return;
     state.columnChars = chars.join();
     const chip = ' + 1.25em + 2px';
-    // The least width of each column's title, in the page's font.
-    const column = (title, count, extra = '') => `calc(max(${title}em, ${count}ch${extra}) + 2 * var(--cell-pad))`;
+    // The least width of each column's title, in the page's font; half a
+    // digit more for the bold of a merged row.
+    const column = (title, count, extra = '') => `calc(max(${title}em, ${count + 0.5}ch${extra}) + 2 * var(--cell-pad))`;
     const [index, colour, entry, encoded, difference] = editable ? chars : [chars[0], null, ...chars.slice(1)];
     const columns = editable ?
         [column(3.2, index), column(3.4, colour, chip), column(2.8, entry), column(4.2, encoded, chip), column(2.9, difference),
