@@ -139,4 +139,11 @@ test('cells are named with their colour and merges; the legend says what the hal
     const array = await settled(page, 'harbour.yuv');
     await expect(array.locator('.sheet-figure figcaption')).toHaveText('Each cell: the colour the console shows for that entry.');
     await expect(array.getByRole('img', { name: /^entry 0, 0x/ })).toHaveCount(1);
+    // A colour that joins a merge renames every colour of it, in the sheet
+    // and in the table, though their own rows are otherwise the same.
+    await cell(region, 2).click();
+    await region.getByLabel('hex', { exact: true }).fill('#000000');
+    await expect(cell(region, 0)).toHaveAccessibleName('colour 0, 0 0 0, merged with 1, 2');
+    await expect(region.locator('tbody tr').nth(0)).toHaveAttribute('title', 'merged with 1, 2');
+    await expect(region.locator('tbody tr').nth(1)).toHaveAttribute('title', 'merged with 0, 2');
 });
