@@ -22,9 +22,8 @@ export function setText(node, text) {
 }
 
 // Fills a long text, such as the array file of 256 entries, one line to a
-// block: an edit that changes one line lays out and paints that line alone,
-// and lines out of sight are skipped. The text itself, and so what is
-// copied, is the same as one text node's.
+// block: an edit that changes one line lays out that line alone. The text
+// itself, and so what is copied, is the same as one text node's.
 export function setLines(node, text) {
     const lines = text.match(/[^\n]*\n|[^\n]+$/g) || [];
     const blocks = node.children;
