@@ -43,6 +43,18 @@ class Tool:
         result = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout,
                                 stderr=subprocess.PIPE, timeout=TIME_LIMIT, preexec_fn=preexec_fn,
                                 env=env)
+        # Every failure of the tools says why. A failure that says nothing at
+        # all under a launcher is the launcher's: Wine, whose own messages are
+        # silenced, at rare times fails to start a program and exits 1. One
+        # more run tells the two apart, since the tools give the same answer
+        # every time.
+        if self.launcher and result.returncode != 0 and stdout == subprocess.PIPE \
+                and not result.stdout and not result.stderr:
+            print(f"note: {Path(self.path).name} {args!r} failed silently under the launcher; run once more",
+                  flush=True)
+            result = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout,
+                                    stderr=subprocess.PIPE, timeout=TIME_LIMIT, preexec_fn=preexec_fn,
+                                    env=env)
         result.seconds = time.monotonic() - started
         return result
 
