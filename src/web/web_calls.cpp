@@ -253,26 +253,37 @@ std::string cell_size_error(std::int32_t cell) {
            " pixels";
 }
 
-// A preview made by fill, or, where it fails or runs out of memory, its error
-// alone: the page never shows half of a report, its files or its pixels.
-template <typename Fill>
-WebPreview guarded_preview(Fill fill) {
-    WebPreview result;
+// What an error leaves of an answer: the error alone, for the page never
+// shows half of a report, its files, its rows or its pixels.
+void keep_error_alone(WebPreview& result) {
+    result.report.clear();
+    result.outputs.clear();
+    result.has_sheet = false;
+    result.has_image = false;
+}
+
+void keep_error_alone(WebFit& result) {
+    result.report.clear();
+    result.summary.clear();
+    result.rows.clear();
+    result.outputs.clear();
+}
+
+// An answer made by fill, or, where it fails or runs out of memory, its error
+// alone.
+template <typename Answer, typename Fill>
+Answer guarded(Fill fill) {
+    Answer result;
     try {
         fill(result);
     } catch (const std::bad_alloc&) {
-        result = WebPreview();
+        result = Answer();
         result.error = "out of memory";
     } catch (const std::exception& error) {
-        result = WebPreview();
+        result = Answer();
         result.error = error.what();
     }
-    if (!result.error.empty()) {
-        result.report.clear();
-        result.outputs.clear();
-        result.has_sheet = false;
-        result.has_image = false;
-    }
+    if (!result.error.empty()) keep_error_alone(result);
     return result;
 }
 
@@ -319,7 +330,7 @@ Conversion web_convert(const std::string& file_name, const std::string& bytes) {
 
 WebPreview web_preview(const std::string& file_name, const std::string& bytes, std::int32_t cell,
                        const WebOptions& options) {
-    return guarded_preview([&](WebPreview& result) {
+    return guarded<WebPreview>([&](WebPreview& result) {
         result.error = cell_size_error(cell);
         if (result.error.empty()) result.error = too_large_error(bytes.size());
         if (result.error.empty()) preview_content(file_name, bytes, cell, options, result);
@@ -398,29 +409,15 @@ WebPreview web_preview_colours(const std::string& file_name, const std::vector<C
 
 WebFit web_fit(const std::string& file_name, const std::string& bytes, const std::vector<double>& keep,
                const WebOptions& options) {
-    WebFit result;
-    try {
+    return guarded<WebFit>([&](WebFit& result) {
         result.error = too_large_error(bytes.size());
         if (result.error.empty()) fit_content(file_name, bytes, keep, options, result);
-    } catch (const std::bad_alloc&) {
-        result = WebFit();
-        result.error = "out of memory";
-    } catch (const std::exception& error) {
-        result = WebFit();
-        result.error = error.what();
-    }
-    if (!result.error.empty()) {
-        result.report.clear();
-        result.summary.clear();
-        result.rows.clear();
-        result.outputs.clear();
-    }
-    return result;
+    });
 }
 
 WebPreview web_quantise(const std::string& file_name, const std::string& bytes, std::int32_t colours,
                         const WebQuantiseOptions& options) {
-    return guarded_preview([&](WebPreview& result) {
+    return guarded<WebPreview>([&](WebPreview& result) {
         PreviewSettings settings;
         settings.keep_pixels = true;
         settings.quantise.dither = options.dither;
